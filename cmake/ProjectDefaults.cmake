@@ -1,0 +1,30 @@
+# Compiler settings shared by every target of ours (not by the dependencies).
+
+add_library(korvane_defaults INTERFACE)
+add_library(korvane::defaults ALIAS korvane_defaults)
+target_compile_options(korvane_defaults INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
+  -Wcast-align -Wformat=2 -Wimplicit-fallthrough
+  $<$<BOOL:${KORVANE_WARNINGS_AS_ERRORS}>:-Werror>)
+
+if(WIN32)
+  # The ANSI (A) variants of the Windows calls throughout; no min/max macros.
+  target_compile_definitions(korvane_defaults INTERFACE
+    WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+endif()
+
+if(KORVANE_SANITIZE)
+  target_compile_options(korvane_defaults INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(korvane_defaults INTERFACE -fsanitize=address,undefined)
+endif()
+
+# One static library per subsystem: korvane_add_library(name sources...)
+# makes korvane_<name> with the alias korvane::<name>, its headers included
+# as "<folder>/<header>.h" from the top of the tree.
+function(korvane_add_library name)
+  add_library(korvane_${name} STATIC ${ARGN})
+  add_library(korvane::${name} ALIAS korvane_${name})
+  target_include_directories(korvane_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(korvane_${name} PUBLIC korvane::base)
+endfunction()

@@ -1,0 +1,39 @@
+# Built-in settings: compiled into the program, never read at run time.
+# Production values are the defaults; the test build (KORVANE_TEST_BUILD)
+# points every service at the release-service stand-in on loopback and
+# compiles in the stand-in's test certificate authority.
+
+option(KORVANE_TEST_BUILD "Point the services at the local stand-in" OFF)
+
+set(KORVANE_STANDIN_HTTP_PORT 47080 CACHE STRING "Stand-in plain http port (test build)")
+set(KORVANE_STANDIN_HTTPS_PORT 47443 CACHE STRING "Stand-in https port (test build)")
+set(KORVANE_STANDIN_WRONGHOST_PORT 47444 CACHE STRING "Stand-in https port with a certificate for another host")
+set(KORVANE_STANDIN_DIR "${CMAKE_BINARY_DIR}/standin" CACHE PATH "Stand-in state folder (certificates, logs)")
+
+if(KORVANE_TEST_BUILD)
+  set(_version_host "localhost:${KORVANE_STANDIN_HTTP_PORT}")
+  set(_telemetry_host "localhost:${KORVANE_STANDIN_HTTPS_PORT}")
+  set(_download_host "localhost:${KORVANE_STANDIN_HTTPS_PORT}")
+  set(_maker_site "https://localhost:${KORVANE_STANDIN_HTTPS_PORT}")
+  # A Windows program under Wine sees the Linux root as drive Z:.
+  if(WIN32)
+    set(_test_ca "Z:${KORVANE_STANDIN_DIR}/ca.pem")
+  else()
+    set(_test_ca "${KORVANE_STANDIN_DIR}/ca.pem")
+  endif()
+else()
+  set(_version_host "update.tenbrook.com")
+  set(_telemetry_host "stat.tenbrook.com")
+  set(_download_host "dl.tenbrook.com")
+  set(_maker_site "https://www.tenbrook.com")
+  set(_test_ca "")
+endif()
+
+set(KORVANE_VERSION_CHECK_HOST "${_version_host}" CACHE STRING "Host of the version check (plain http)")
+set(KORVANE_TELEMETRY_HOST "${_telemetry_host}" CACHE STRING "Host of the install reports (https)")
+set(KORVANE_DOWNLOAD_HOST "${_download_host}" CACHE STRING "The only host packages are accepted from (https)")
+set(KORVANE_MAKER_SITE "${_maker_site}" CACHE STRING "Address of the maker's web site")
+set(KORVANE_TEST_CA_FILE "${_test_ca}" CACHE STRING "CA file handed to every transfer; empty trusts the system store")
+
+configure_file(${PROJECT_SOURCE_DIR}/base/settings.h.in
+               ${PROJECT_BINARY_DIR}/generated/base/settings.h @ONLY)

@@ -1,0 +1,16 @@
+#include "install/install.h"
+
+Install& Install::instance() {
+  // C++11 guarantees that concurrent first calls wait for one construction.
+  static Install job;
+  return job;
+}
+
+Install::~Install() = default;
+
+void Install::reportDownloadProgress(int32_t percent) {
+  const auto position = static_cast<int32_t>(percent * 0.8 + 5.0);
+  // The window sets this before every run; a download made outside a run
+  // (a probe, a test) has nobody to tell.
+  if (onProgress) onProgress(position, std::string());
+}

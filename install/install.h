@@ -1,0 +1,47 @@
+// The install job: one process-wide object that runs an installation on the
+// install worker thread and reports to the window through two callbacks.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Stage numbers handed to Install::onStage. A successful run reports
+// Started, Downloading, Extracting, CreatingShortcuts, Registering, Done in
+// this order; a failed one ends with DownloadFailed or ExtractFailed. Every
+// run's last report is exactly one of Done, DownloadFailed, ExtractFailed.
+namespace InstallStage {
+inline constexpr int32_t Started = 1;            // the package address is being asked for
+inline constexpr int32_t Downloading = 2;        // download positions follow
+inline constexpr int32_t Extracting = 3;         // the package is about to be unpacked
+inline constexpr int32_t CreatingShortcuts = 4;  // the product's program is in place
+inline constexpr int32_t Registering = 5;        // both links were attempted
+inline constexpr int32_t Done = 10;              // installed; the end report follows
+inline constexpr int32_t DownloadFailed = -2;    // no package file to unpack
+inline constexpr int32_t ExtractFailed = -3;     // unpacking left no product program
+}  // namespace InstallStage
+
+class Install {
+ public:
+  // The single job object, created on first use (safely from any thread)
+  // and destroyed at process exit.
+  static Install& instance();
+
+  virtual ~Install();
+  Install(const Install&) = delete;
+  Install& operator=(const Install&) = delete;
+
+  // Maps a download percentage (0..100) to a progress position 5..85
+  // (percent * 0.8 + 5, truncated) and hands it to onProgress with an empty
+  // text. Called by the running download on the worker thread.
+  void reportDownloadProgress(int32_t percent);
+
+  // Set by the window before a run; invoked on the worker thread.
+  std::function<void(int32_t position, const std::string& text)> onProgress;
+  std::function<void(int32_t stage)> onStage;
+  // Full path of the current run's package file; empty before the first run.
+  std::string packagePath;
+
+ private:
+  Install() = default;
+};

@@ -1,0 +1,60 @@
+// HTTP transfers over libcurl: one request collected in memory, or one
+// address streamed into a file. Both block until the transfer ends; each
+// call owns its own easy handle, so nothing survives from one call to the
+// next. libcurl's global state is set up before main and torn down at exit.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Bound of a collected response body, in bytes.
+inline constexpr int32_t kResponseLimit = 102400;
+
+// Collects one response body into a fixed block of kResponseLimit bytes,
+// allocated on the first body bytes. A chunk that would overflow the block is
+// dropped whole (a later one that fits is still appended). Not terminated:
+// read exactly `length` bytes, or text().
+struct ResponseBuffer {
+  std::unique_ptr<char[]> data;  // null until the first body bytes arrive
+  int32_t length = 0;            // bytes collected
+  int32_t capacity = 0;          // 0, then kResponseLimit
+
+  std::string_view text() const { return {data.get(), static_cast<size_t>(length)}; }
+};
+
+struct HttpRequest {
+  // Exactly "POST" or "post" sends `body` as a form POST
+  // (application/x-www-form-urlencoded); anything else is a plain GET.
+  std::string method;
+  std::string url;
+  ResponseBuffer* response = nullptr;  // receives the body; must not be null
+  std::vector<std::string> headers;    // complete header lines; empty ones skipped
+  const char* body = nullptr;          // not copied: valid until sendRequest returns
+  int32_t bodyLength = 0;
+  std::string cookieFile;  // when set, cookies are read from this file
+  std::string caBundle;    // when set, the CA file servers are verified against
+  int32_t timeoutSeconds = 0;  // > 0: limit for the connection and the whole transfer
+};
+
+// Performs the request and returns libcurl's result code: 0 for a completed
+// exchange, whatever its HTTP status. On a failure, whatever body arrived
+// stays in the buffer and one line "curl_wasy_perform error = <text>" goes to
+// standard output. Redirects are followed (at most kMaxRedirects).
+int sendRequest(HttpRequest request);
+
+// Downloads `url` into the file `path`, reporting the percentage to the
+// install job while the size is known. The file is created (or emptied) on
+// the first body byte, so a transfer that fails before any body leaves no
+// file. Returns 0, or -1 with `error` replaced by libcurl's text and one line
+// "curl_easy_perform() failed: <text>" on standard error. Redirects are
+// followed to https addresses only. A transfer that receives nothing for the
+// stall limit (60 s) fails. Every call pauses one second before returning.
+int downloadFile(const std::string& url, const std::string& path, std::string& error);
+
+inline constexpr long kMaxRedirects = 20;
+
+// Tests shorten the stall limit of downloadFile; 0 or less restores 60 s.
+void setDownloadStallSecondsForTesting(int seconds);

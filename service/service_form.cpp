@@ -1,0 +1,34 @@
+#include "service/service_form.h"
+
+#include "service/http.h"
+
+std::string extractBetween(std::string_view text, std::string_view start, std::string_view end) {
+  text = text.substr(0, text.find('\0'));
+  const size_t startAt = text.find(start);
+  if (startAt == std::string_view::npos) return {};
+  const size_t valueAt = startAt + start.size();
+  const size_t endAt = text.find(end, valueAt);
+  if (endAt == std::string_view::npos) return {};
+  return std::string(text.substr(valueAt, endAt - valueAt));
+}
+
+bool isAcceptedAnswer(std::string_view answer) {
+  return extractBetween(answer, "{\"code\":", ",") == "0";
+}
+
+ServiceAnswer postServiceForm(const std::string& address, const std::string& body) {
+  ResponseBuffer response;
+  HttpRequest request;
+  request.method = "POST";
+  request.url = address;
+  request.response = &response;
+  request.body = body.data();
+  request.bodyLength = static_cast<int32_t>(body.size());
+  request.timeoutSeconds = 10;
+  sendRequest(std::move(request));  // failures show as an empty or cut answer
+
+  ServiceAnswer answer;
+  answer.text = std::string(response.text());
+  answer.accepted = isAcceptedAnswer(answer.text);
+  return answer;
+}

@@ -1,0 +1,24 @@
+// The exchange with the release and telemetry services: a form POST whose
+// answer is judged by the code field cut out of the body text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The characters between the first `start` in `text` and the first `end`
+// after it; empty when either is missing. Byte-exact, nothing trimmed or
+// unescaped; the text ends at its first zero byte.
+std::string extractBetween(std::string_view text, std::string_view start, std::string_view end);
+
+// True when the answer's code (between `{"code":` and the next comma) is
+// exactly "0".
+bool isAcceptedAnswer(std::string_view answer);
+
+struct ServiceAnswer {
+  std::string text;       // the collected body; empty when nothing arrived
+  bool accepted = false;  // isAcceptedAnswer(text)
+};
+
+// POSTs `body` as a form to `address` with a 10-second limit. A failed
+// transfer shows up as an empty or partial answer, never as an error.
+ServiceAnswer postServiceForm(const std::string& address, const std::string& body);

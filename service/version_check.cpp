@@ -1,0 +1,44 @@
+#include "service/version_check.h"
+
+#include <cstdio>
+
+#include "base/settings.h"
+#include "service/service_form.h"
+
+namespace {
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool isOnDownloadHost(std::string_view address, std::string_view host) {
+  constexpr std::string_view scheme = "https://";
+  const size_t prefix = scheme.size() + host.size();
+  // The "/" after the host keeps "host.evil.example" and "host@evil" out.
+  return address.size() > prefix && equalsIgnoringCase(address.substr(0, scheme.size()), scheme) &&
+         equalsIgnoringCase(address.substr(scheme.size(), host.size()), host) && address[prefix] == '/';
+}
+
+void readVersionAnswer(std::string_view answer, std::string_view host, std::string& address,
+                       std::string& version) {
+  std::string candidate = extractBetween(answer, "\"durl\":\"", "\"");
+  address = isOnDownloadHost(candidate, host) ? std::move(candidate) : std::string();
+  version = extractBetween(answer, "\"newver\":\"", "\"");
+}
+
+int checkVersion(std::string& address, std::string& version) {
+  char body[256] = {};
+  std::snprintf(body, sizeof body, "soft=korvane&en=%s&myver=%s&sysver=win", "en", "0.0.0");
+  const ServiceAnswer answer =
+      postServiceForm(std::string("http://") + settings::versionCheckHost + "/getversion", body);
+  if (!answer.accepted) return 1;
+  readVersionAnswer(answer.text, settings::downloadHost, address, version);
+  return 0;
+}

@@ -1,0 +1,21 @@
+// The version check: asks the release service for the current package
+// address and product version.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// True when `address` is "https://" + `host` + "/..." (scheme and host
+// compared without regard to case). The only package addresses we accept.
+bool isOnDownloadHost(std::string_view address, std::string_view host);
+
+// Reads an accepted answer: `address` becomes its package address if that is
+// on `host` over https, else empty; `version` becomes its version, empty when
+// missing. Values are taken verbatim up to the next double quote.
+void readVersionAnswer(std::string_view answer, std::string_view host, std::string& address,
+                       std::string& version);
+
+// POSTs the fixed form to http://<versionCheckHost>/getversion. Returns 0
+// when the service accepted it, having replaced both texts as
+// readVersionAnswer says; 1 otherwise, leaving both untouched.
+int checkVersion(std::string& address, std::string& version);

@@ -1,0 +1,24 @@
+// Any answer body: no crash, and a package address only ever comes out on
+// the download host over https, cut verbatim from the body.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "service/service_form.h"
+#include "service/version_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view body(reinterpret_cast<const char*>(data), size);
+  constexpr std::string_view host = "dl.example.com:8443";
+  (void)isAcceptedAnswer(body);
+  std::string address = "untouched";
+  std::string version = "untouched";
+  readVersionAnswer(body, host, address, version);
+  if (!address.empty() && !isOnDownloadHost(address, host)) std::abort();
+  for (const std::string& value : {address, version}) {
+    if (value.find('"') != std::string::npos) std::abort();
+    if (!value.empty() && body.find(value) == std::string_view::npos) std::abort();
+  }
+  return 0;
+}

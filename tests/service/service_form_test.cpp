@@ -1,0 +1,97 @@
+// Answer parsing: the markers, the accepted code, the download-host rule.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "service/service_form.h"
+#include "service/version_check.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(ExtractBetween, CutsVerbatimBetweenTheFirstMarkers) {
+  const struct {
+    std::string text, start, end, expected;
+  } cases[] = {
+      {R"({"code":0,"x":1})", R"({"code":)", ",", "0"},
+      {R"({"code": 0,)", R"({"code":)", ",", " 0"},                  // nothing trimmed
+      {R"({"code":"0",)", R"({"code":)", ",", R"("0")"},             // nothing unquoted
+      {R"("durl":"",)", R"("durl":")", R"(")", ""},                  // markers touch
+      {R"(a,b {"code":7,)", R"({"code":)", ",", "7"},                // end looked for after start
+      {R"({"code":1,{"code":0,)", R"({"code":)", ",", "1"},          // first occurrence wins
+      {R"({"code":0})", R"({"code":)", ",", ""},                     // no end
+      {R"({"cod":0,)", R"({"code":)", ",", ""},                      // no start
+      {R"(v":"9.2\"190")", R"(v":")", R"(")", R"(9.2\)"},            // cut at the first quote
+      {"{\"code\":0\0,"s, R"({"code":)", ",", ""},                   // text ends at a zero byte
+      {"", R"({"code":)", ",", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(extractBetween(c.text, c.start, c.end), c.expected) << c.text;
+  }
+}
+
+TEST(ServiceAnswer, AcceptedOnlyForCodeExactlyZero) {
+  const struct {
+    const char* answer;
+    bool accepted;
+  } cases[] = {
+      {R"({"code":0,"durl":"x"})", true},
+      {R"({"status":"ok","data":{"code":0,"durl":"x"}})", true},  // nested object still counts
+      {R"({"code": 0,"durl":"x"})", false},
+      {R"({"code":"0","durl":"x"})", false},
+      {R"({"msg":"ok","code":0,"durl":"x"})", false},  // the brace must precede "code"
+      {R"({"code":0})", false},                        // no comma after the value
+      {R"({"code":00,"durl":"x"})", false},
+      {R"({"code":1,"msg":"busy"})", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isAcceptedAnswer(c.answer), c.accepted) << c.answer;
+}
+
+TEST(DownloadHost, AcceptsHttpsAddressesOnTheHostOnly) {
+  const std::string host = "dl.example.com";
+  const struct {
+    const char* address;
+    bool accepted;
+  } cases[] = {
+      {"https://dl.example.com/products/korvane.zip", true},
+      {"HTTPS://DL.EXAMPLE.COM/products/korvane.zip", true},
+      {"https://dl.example.com/", true},
+      {"http://dl.example.com/products/korvane.zip", false},
+      {"https://dl.example.com.evil.net/products/korvane.zip", false},
+      {"https://dl.example.com@evil.net/products/korvane.zip", false},
+      {"https://dl.example.com:444/products/korvane.zip", false},
+      {"https://dl.example.com", false},
+      {R"(https:\/\/dl.example.com\/products\/korvane.zip)", false},
+      {"https://other.example.com/products/korvane.zip", false},
+      {" https://dl.example.com/products/korvane.zip", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isOnDownloadHost(c.address, host), c.accepted) << c.address;
+}
+
+TEST(VersionAnswer, TakesAddressAndVersionFromTheFirstMarkers) {
+  const std::string host = "dl.example.com";
+  const struct {
+    const char* answer;
+    const char* address;
+    const char* version;
+  } cases[] = {
+      {R"({"code":0,"durl":"https://dl.example.com/k.zip","newver":"9.2.190"})",
+       "https://dl.example.com/k.zip", "9.2.190"},
+      {R"({"code":0,"durl":"https://dl.example.com/a.zip","newver":"1","m":{"durl":"https://dl.example.com/b.zip","newver":"2"}})",
+       "https://dl.example.com/a.zip", "1"},
+      {R"({"code":0,"durl":"https://elsewhere.net/k.zip","newver":"9.2.190"})", "", "9.2.190"},
+      {R"({"code":0,"newver":"9.2.190"})", "", "9.2.190"},
+      {R"({"code":0,"durl":"https://dl.example.com/k.zip"})", "https://dl.example.com/k.zip", ""},
+  };
+  for (const auto& c : cases) {
+    std::string address = "before", version = "before";
+    readVersionAnswer(c.answer, host, address, version);
+    EXPECT_EQ(address, c.address) << c.answer;
+    EXPECT_EQ(version, c.version) << c.answer;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Takes a fresh Debian 12 machine (as root, with the package archive reachable)
+# to one that builds and tests everything: the apt packages, then static
+# Windows builds of libcurl (Schannel), libzip, pugixml and GoogleTest made
+# from Debian's own source packages, cached outside the work tree by package
+# version. A second run only checks and costs seconds.
+set -euo pipefail
+
+cache=${KORVANE_DEPS_CACHE:-/var/cache/korvane-deps}
+# Bump when a build recipe below changes, so cached builds are remade.
+recipe=1
+
+log() { printf 'bootstrap: %s\n' "$*"; }
+
+apt_packages=(
+  cmake ninja-build python3 openssl dpkg-dev unzip zip
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+  binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 libz-mingw-w64-dev
+  wine64 xvfb xdotool x11-apps imagemagick fonts-wqy-microhei
+  googletest libgtest-dev libgmock-dev libstb-dev
+  libcurl4-openssl-dev libzip-dev libpugixml-dev
+  clang-14 libclang-rt-14-dev
+)
+
+install_apt_packages() {
+  local missing=() p
+  for p in "${apt_packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return
+  log "installing ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# apt-get source needs a deb-src twin of every deb entry.
+enable_source_packages() {
+  local src=/etc/apt/sources.list.d/debian.sources
+  local dst=/etc/apt/sources.list.d/korvane-deb-src.sources
+  [ -f "$dst" ] && return
+  [ -f "$src" ] || { log "no $src to copy deb-src entries from"; exit 1; }
+  sed 's/^Types: deb$/Types: deb-src/' "$src" >"$dst"
+  apt-get update -qq
+}
+
+# The source version Debian built the native -dev package from: the Windows
+# builds use exactly the same source, patches included.
+source_version() { dpkg-query -W -f='${source:Version}' "$1"; }
+
+fetch_source() { # package version -> prints the unpacked source folder
+  local pkg=$1 ver=$2 dir=$cache/src/$1-$2
+  if [ ! -f "$dir/.unpacked" ]; then
+    rm -rf "$dir" "$cache/src/dl-$pkg"
+    mkdir -p "$cache/src/dl-$pkg"
+    (cd "$cache/src/dl-$pkg" && apt-get source -qq --download-only "$pkg=$ver" >/dev/null 2>&1) \
+      || { log "apt-get source $pkg=$ver failed"; exit 1; }
+    # The archive's signing keys are not installed; apt already checked the
+    # files against the signed index, so dpkg-source's own warning is noise.
+    dpkg-source -q -x "$cache/src/dl-$pkg/${pkg}_${ver#*:}.dsc" "$dir" >/dev/null 2>&1
+    touch "$dir/.unpacked"
+    rm -rf "$cache/src/dl-$pkg" "$cache/src/${pkg}_"*
+  fi
+  printf '%s\n' "$dir"
+}
+
+cmake_build() { # source prefix triplet [cmake args...]
+  local src=$1 prefix=$2 triplet=$3; shift 3
+  local build
+  build=$(mktemp -d "$cache/build.XXXXXX")
+  cmake -S "$src" -B "$build" -G Ninja -Wno-dev \
+    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-$triplet.cmake" \
+    -DKORVANE_NO_DEPS=ON -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF "$@" >"$build/configure.log" 2>&1 \
+    || { tail -40 "$build/configure.log"; exit 1; }
+  cmake --build "$build" >"$build/build.log" 2>&1 || { tail -40 "$build/build.log"; exit 1; }
+  cmake --install "$build" >/dev/null
+  rm -rf "$build"
+}
+
+build_dependency() { # triplet name version -> prints its prefix
+  local triplet=$1 name=$2 ver=$3
+  local prefix=$cache/$triplet/$name-$ver-r$recipe
+  if [ -f "$prefix/.built" ]; then printf '%s\n' "$prefix"; return; fi
+  rm -rf "$prefix"
+  log "building $name $ver for $triplet" >&2
+  local zlib=(-DZLIB_LIBRARY="/usr/$triplet/lib/libz.a" -DZLIB_INCLUDE_DIR="/usr/$triplet/include")
+  case $name in
+    curl)
+      cmake_build "$(fetch_source curl "$ver")" "$prefix" "$triplet" "${zlib[@]}" \
+        -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF -DHTTP_ONLY=ON \
+        -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none \
+        -DCURL_ZLIB=ON -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF -DCURL_USE_LIBPSL=OFF \
+        -DCURL_USE_LIBSSH2=OFF -DUSE_LIBIDN2=OFF -DUSE_WIN32_IDN=ON \
+        -DCURL_DISABLE_LDAP=ON -DCURL_DISABLE_LDAPS=ON -DCURL_DISABLE_ALTSVC=ON \
+        -DCURL_DISABLE_HSTS=ON -DCURL_DISABLE_DOH=ON -DCURL_DISABLE_NETRC=ON \
+        -DCURL_DISABLE_MIME=ON -DENABLE_UNIX_SOCKETS=OFF -DENABLE_THREADED_RESOLVER=ON
+      ;;
+    libzip)
+      cmake_build "$(fetch_source libzip "$ver")" "$prefix" "$triplet" "${zlib[@]}" \
+        -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_OPENSSL=OFF \
+        -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_COMMONCRYPTO=OFF \
+        -DENABLE_WINDOWS_CRYPTO=ON -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF \
+        -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
+      ;;
+    pugixml)
+      cmake_build "$(fetch_source pugixml "$ver")" "$prefix" "$triplet"
+      ;;
+    googletest)
+      cmake_build /usr/src/googletest "$prefix" "$triplet" -Dgtest_disable_pthreads=OFF
+      ;;
+  esac
+  touch "$prefix/.built"
+  printf '%s\n' "$prefix"
+}
+
+build_windows_dependencies() {
+  local triplet=$1; shift
+  local prefixes=() name pkg
+  mkdir -p "$cache/$triplet"
+  for name in "$@"; do
+    case $name in
+      curl) pkg=libcurl4-openssl-dev ;;
+      libzip) pkg=libzip-dev ;;
+      pugixml) pkg=libpugixml-dev ;;
+      googletest) pkg=googletest ;;
+    esac
+    prefixes+=("$(build_dependency "$triplet" "$name" "$(source_version "$pkg")")")
+  done
+  # The toolchain file reads this list; write it only when it changes so a
+  # second bootstrap does not make CMake reconfigure.
+  local list=$cache/$triplet/prefixes.cmake tmp
+  tmp=$(mktemp)
+  printf 'set(KORVANE_DEPS_PREFIXES "%s")\n' "$(IFS=';'; echo "${prefixes[*]}")" >"$tmp"
+  if cmp -s "$tmp" "$list"; then rm -f "$tmp"; else mv "$tmp" "$list"; chmod 644 "$list"; fi
+}
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+[ "$(id -u)" -eq 0 ] || { log "run as root (apt-get installs)"; exit 1; }
+install_apt_packages
+enable_source_packages
+mkdir -p "$cache/src"
+# Tests run only in the 64-bit build, so only it needs GoogleTest.
+build_windows_dependencies x86_64-w64-mingw32 curl libzip pugixml googletest
+build_windows_dependencies i686-w64-mingw32 curl libzip pugixml
+log "ready (dependencies in $cache)"

@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# The Wine test bed of one build tree: a throwaway prefix, an Xvfb display
+# and one long-lived wineserver shared by every Windows program the tests run.
+#
+#   winebed.sh start BUILD_DIR            make the prefix once, start X and wineserver
+#   winebed.sh run BUILD_DIR PROGRAM ...  start (if needed), then run PROGRAM under wine64
+#   winebed.sh stop BUILD_DIR             end wineserver (and its programs) and X
+#   winebed.sh env BUILD_DIR              print the environment, for a shell to eval
+#
+# BUILD_DIR/winebed.env (written by CMake) names the display and the fake
+# browser; everything else lives in BUILD_DIR/wine.
+set -euo pipefail
+
+usage() { echo "usage: $0 start|run|stop|env BUILD_DIR [PROGRAM ARGS...]" >&2; exit 2; }
+[ $# -ge 2 ] || usage
+action=$1
+build=$(cd "$2" && pwd)
+shift 2
+
+# shellcheck source=/dev/null
+. "$build/winebed.env"   # KORVANE_DISPLAY, KORVANE_FAKE_BROWSER
+
+loader=/usr/lib/wine/wine64   # Debian's `wine` script looks for a 32-bit loader first
+server=/usr/lib/wine/wineserver
+bed=$build/wine
+display_number=${KORVANE_DISPLAY#:}
+
+export WINEPREFIX=$bed/prefix
+export WINEARCH=win64
+export WINEDEBUG=-all
+# Without these Wine writes .desktop files into the real home and offers to
+# download Mono and Gecko.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+export HOME=$bed/home
+export DISPLAY=$KORVANE_DISPLAY
+# Wine passes argv in the ANSI code page and cannot write non-ASCII names
+# without a UTF-8 locale.
+export LANG=C.UTF-8
+unset LC_ALL
+
+x_running() {
+  [ -S "/tmp/.X11-unix/X$display_number" ] && [ -f "$bed/xvfb.pid" ] &&
+    kill -0 "$(cat "$bed/xvfb.pid")" 2>/dev/null
+}
+
+start_x() {
+  x_running && return
+  rm -f "/tmp/.X11-unix/X$display_number" "/tmp/.X$display_number-lock"
+  # Bounded: a test run that is killed must not leave a server for ever.
+  setsid timeout 6h Xvfb "$KORVANE_DISPLAY" -screen 0 1280x1024x24 -nolisten tcp \
+    </dev/null >"$bed/xvfb.log" 2>&1 &
+  echo $! >"$bed/xvfb.pid"
+  for _ in $(seq 100); do
+    [ -S "/tmp/.X11-unix/X$display_number" ] && return
+    sleep 0.1
+  done
+  echo "winebed: Xvfb did not start on $KORVANE_DISPLAY:" >&2
+  cat "$bed/xvfb.log" >&2
+  exit 1
+}
+
+# A persistent server: every program of the run shares it, and it ends by
+# itself ten minutes after the last one. Wine's services inherit stdio, so
+# nothing of theirs may hold the caller's pipes.
+start_server() {
+  "$server" -p600 </dev/null >/dev/null 2>&1 || true
+}
+
+reg_file() {
+  local browser
+  browser=$(printf '%s' "$KORVANE_FAKE_BROWSER" | sed 's/\\/\\\\/g')
+  cat <<REG
+REGEDIT4
+
+[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]
+"Managed"="N"
+"Decorated"="N"
+
+[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]
+"Microsoft YaHei"="WenQuanYi Micro Hei"
+"SimSun"="WenQuanYi Micro Hei"
+
+[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]
+"COM1"=""
+"COM2"=""
+"COM3"=""
+"COM4"=""
+"LPT1"=""
+"LPT2"=""
+"LPT3"=""
+
+[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\http\\UserChoice]
+"Progid"="KorvaneTestBrowser"
+
+[HKEY_CLASSES_ROOT\\KorvaneTestBrowser\\shell\\open\\command]
+@="\\"$browser\\" --single-argument %1"
+
+[HKEY_CLASSES_ROOT\\htmlfile\\shell\\open\\command]
+@="\\"$browser\\" --single-argument %1"
+
+[HKEY_CLASSES_ROOT\\http\\shell\\open\\command]
+@="\\"$browser\\" --single-argument %1"
+REG
+}
+
+make_prefix() {
+  [ -f "$WINEPREFIX/.korvane-ready" ] && return
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  "$loader" wineboot -i </dev/null >"$bed/wineboot.log" 2>&1
+  reg_file >"$bed/korvane.reg"
+  (cd "$bed" && "$loader" regedit /S korvane.reg </dev/null >>"$bed/wineboot.log" 2>&1)
+  touch "$WINEPREFIX/.korvane-ready"
+}
+
+# Wine maps COM1.. and LPT1.. to the machine's real devices; a test that
+# writes such a name must never reach one.
+unlink_devices() {
+  rm -f "$WINEPREFIX"/dosdevices/com* "$WINEPREFIX"/dosdevices/lpt*
+}
+
+start_bed() {
+  mkdir -p "$bed/home"
+  exec 9>"$bed/lock"
+  flock 9
+  start_x
+  start_server
+  make_prefix
+  unlink_devices
+  flock -u 9
+}
+
+case $action in
+  start) start_bed ;;
+  run)
+    [ $# -ge 1 ] || usage
+    start_bed
+    exec "$loader" "$@"
+    ;;
+  stop)
+    "$server" -k </dev/null >/dev/null 2>&1 || true
+    if [ -f "$bed/xvfb.pid" ]; then
+      kill "$(cat "$bed/xvfb.pid")" 2>/dev/null || true
+      rm -f "$bed/xvfb.pid"
+    fi
+    ;;
+  env)
+    for v in WINEPREFIX WINEARCH WINEDEBUG WINEDLLOVERRIDES HOME DISPLAY LANG; do
+      printf 'export %s=%q\n' "$v" "${!v}"
+    done
+    ;;
+  *) usage ;;
+esac
