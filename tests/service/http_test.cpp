@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "service/http.h"
@@ -12,14 +13,15 @@ namespace {
 
 using SendRequest = standin::Test;
 
+// The request borrows `body`: it must outlive the call, as in the installer.
 HttpRequest request(const std::string& method, const std::string& url, ResponseBuffer& response,
-                    const std::string& body = std::string()) {
+                    const char* body = nullptr) {
   HttpRequest r;
   r.method = method;
   r.url = url;
   r.response = &response;
-  r.body = body.empty() ? nullptr : body.data();
-  r.bodyLength = static_cast<int32_t>(body.size());
+  r.body = body;
+  r.bodyLength = body != nullptr ? static_cast<int32_t>(std::strlen(body)) : 0;
   return r;
 }
 
@@ -35,7 +37,7 @@ TEST_F(SendRequest, MethodSpellingDecidesBetweenFormPostAndGet) {
     SCOPED_TRACE(c.method);
     standin::reset();
     ResponseBuffer response;
-    ASSERT_EQ(sendRequest(request(c.method, standin::httpUrl("/getversion"), response, body)), CURLE_OK);
+    ASSERT_EQ(sendRequest(request(c.method, standin::httpUrl("/getversion"), response, body.c_str())), CURLE_OK);
     EXPECT_EQ(standin::recorded("method"), c.sent);
     EXPECT_EQ(standin::recorded("path"), "/getversion");
     EXPECT_EQ(standin::recorded("body"), c.withBody ? body : "");

@@ -63,7 +63,12 @@ start_x() {
 # itself ten minutes after the last one. Wine's services inherit stdio, so
 # nothing of theirs may hold the caller's pipes.
 start_server() {
-  "$server" -p600 </dev/null >/dev/null 2>&1 || true
+  # It answers 2 when a server for the prefix is already up.
+  if "$server" -p600 </dev/null >/dev/null 2>&1; then
+    # A fresh server: bring up Wine's services now, detached from our stdio,
+    # or the first program started would spawn them holding its pipes.
+    "$loader" wineboot </dev/null >/dev/null 2>&1 || true
+  fi
 }
 
 reg_file() {
@@ -105,8 +110,10 @@ REG
 
 make_prefix() {
   [ -f "$WINEPREFIX/.korvane-ready" ] && return
+  "$server" -k </dev/null >/dev/null 2>&1 || true
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
+  "$server" -p600 </dev/null >/dev/null 2>&1
   "$loader" wineboot -i </dev/null >"$bed/wineboot.log" 2>&1
   reg_file >"$bed/korvane.reg"
   (cd "$bed" && "$loader" regedit /S korvane.reg </dev/null >>"$bed/wineboot.log" 2>&1)
@@ -124,8 +131,8 @@ start_bed() {
   exec 9>"$bed/lock"
   flock 9
   start_x
-  start_server
   make_prefix
+  start_server
   unlink_devices
   flock -u 9
 }
