@@ -17,7 +17,7 @@ int main() {
   std::string version = "9.2.190";
   std::printf("version check: http://%s/getversion\n", settings::versionCheckHost);
   const int accepted = checkVersion(address, version);
-  std::printf("\nanswer: %s, address \"%s\", version \"%s\"\n",
+  std::printf("answer: %s, address \"%s\", version \"%s\"\n",
               accepted == 0 ? "accepted" : "not accepted", address.c_str(), version.c_str());
   if (address.empty()) {
     address = std::string("https://") + settings::downloadHost + "/products/korvane.zip";
