@@ -1,0 +1,18 @@
+// Install reports to the telemetry service: one when an installation starts,
+// one with its outcome. Both are best effort: the caller ignores the result
+// and nothing is retried.
+#pragma once
+
+#include <string>
+
+// POSTs "soft=korvane&system=<system>&lang=en" to
+// https://<telemetryHost>/install_start. Returns 0 when the service answered
+// with code 0, 1 otherwise (no answer, a time-out after 10 s, another code).
+int reportInstallStart(const std::string& system);
+
+// POSTs "soft=korvane&status=<status>&tm=<seconds>&system=<system>
+// &error=<result>&lang=en" to https://<telemetryHost>/install_end. Values go
+// in as they are, without percent-encoding; a body over 1023 characters is
+// cut there. Returns 0 when accepted, 1 otherwise.
+int reportInstallEnd(int status, const std::string& result, int elapsedSeconds,
+                     const std::string& system);
