@@ -26,5 +26,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# No DLL of ours or of a dependency beside the programs.
+# No DLL of ours or of a dependency beside the programs: -static for the
+# run-time libraries, and zlib's static archive wherever a package config
+# asks for ZLIB (curl's does; FindZLIB would pick the DLL import library).
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(ZLIB_USE_STATIC_LIBS ON)

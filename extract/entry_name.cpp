@@ -1,0 +1,78 @@
+#include "extract/entry_name.h"
+
+#include <vector>
+
+namespace {
+
+bool isNameSeparator(char c) { return c == '/' || c == '\\'; }
+
+std::vector<std::string_view> components(std::string_view name) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    if (i == name.size() || isNameSeparator(name[i])) {
+      if (i > start) parts.push_back(name.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool equalsUpper(std::string_view text, std::string_view upperCase) {
+  if (text.size() != upperCase.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (upper(text[i]) != upperCase[i]) return false;
+  }
+  return true;
+}
+
+// Windows opens the device for such a name in any folder, with any
+// extension ("nul.txt") and with blanks before the dot ("CON .dll").
+bool isDeviceName(std::string_view component) {
+  std::string_view stem = component.substr(0, component.find_first_of(".:"));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+    if (equalsUpper(stem, device)) return true;
+  }
+  if (stem.size() < 4 || stem.size() > 5) return false;
+  if (!equalsUpper(stem.substr(0, 3), "COM") && !equalsUpper(stem.substr(0, 3), "LPT")) {
+    return false;
+  }
+  // A digit, or a superscript one, two or three: one byte in the Western
+  // code page, two in UTF-8.
+  std::string_view number = stem.substr(3);
+  if (number.size() == 2 && number[0] == '\xC2') number.remove_prefix(1);
+  if (number.size() != 1) return false;
+  const auto last = static_cast<unsigned char>(number[0]);
+  return (last >= '0' && last <= '9') || last == 0xB9 || last == 0xB2 || last == 0xB3;
+}
+
+}  // namespace
+
+std::string makeSafeEntryName(std::string_view name, char separator) {
+  const bool hasDrive = name.size() >= 2 && name[1] == ':' &&
+                        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+  if (hasDrive) name.remove_prefix(2);
+  // Leading separators need no step of their own: components() skips them.
+  const std::vector<std::string_view> parts = components(name);
+  size_t first = 0;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i] == "..") first = i + 1;
+  }
+  std::string safe;
+  for (size_t i = first; i < parts.size(); ++i) {
+    if (!safe.empty()) safe += separator;
+    safe.append(parts[i]);
+  }
+  return safe;
+}
+
+bool isSafeEntryName(std::string_view name) {
+  if (!name.empty() && isNameSeparator(name.front())) return false;
+  for (const std::string_view part : components(name)) {
+    if (part == ".." || isDeviceName(part)) return false;
+  }
+  return true;
+}

@@ -1,0 +1,102 @@
+// What extraction needs from the platform: the archive file, folders, output
+// files and the system's form of entry names. files_win.cpp is the only file
+// of extract/ that includes windows.h; files_posix.cpp stands in for it in
+// the native build, so that the same extraction runs under the sanitizers.
+//
+// Paths and names are narrow texts in the system's code page (the ANSI code
+// page on Windows, bytes on POSIX).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/scoped.h"
+
+struct zip_source;
+struct zip_error;
+
+namespace files {
+
+#ifdef _WIN32
+inline constexpr char kSeparator = '\\';
+#else
+inline constexpr char kSeparator = '/';
+#endif
+
+// The first separator of `path` at or after `from` (a character boundary),
+// or npos. On Windows both "\\" and "/", but not the second byte of a
+// double-byte character, which may be "\\" (Shift-JIS has many: 83 5C, ...).
+size_t findSeparator(std::string_view path, size_t from = 0);
+
+// The platform's path limit, in characters, without the terminating zero.
+inline constexpr size_t kMaxPath = 259;
+
+// The length of `path` as the path limit counts it: UTF-16 units of the
+// converted text on Windows, UTF-8 characters on POSIX.
+size_t pathLength(std::string_view path);
+
+// A ZIP entry name not flagged as UTF-8 is in the maker's code page; on
+// Windows that is taken to be the system's. Converts such a name to UTF-8;
+// false when it is not valid in that code page. POSIX keeps the bytes.
+bool legacyNameToUtf8(std::string& name);
+
+// Converts UTF-8 to the system's narrow text. False when a character has no
+// exact form there: no look-alike may stand in, since one could be a
+// separator or a dot.
+bool utf8ToSystemText(std::string& text);
+
+// Opens the archive file for libzip, reading only. Null on failure, with
+// `error` set.
+zip_source* openArchiveFile(const std::string& path, zip_error* error);
+
+// Makes one folder; its parent must exist. True when `path` is a folder
+// afterwards, whether made now or before.
+bool makeFolder(const std::string& path);
+
+// Windows' file attribute bits, the ones an entry carries.
+inline constexpr uint32_t kReadOnly = 0x01;
+inline constexpr uint32_t kHidden = 0x02;
+inline constexpr uint32_t kSystem = 0x04;
+inline constexpr uint32_t kFolder = 0x10;
+inline constexpr uint32_t kArchive = 0x20;
+
+// FILETIME units: 100 ns since 1601-01-01 UTC. 0 leaves that time alone.
+struct FileTimes {
+  uint64_t lastAccess = 0;
+  uint64_t creation = 0;
+  uint64_t lastWrite = 0;
+};
+
+struct OutputFileTraits {
+#ifdef _WIN32
+  using Handle = void*;  // HANDLE
+  static Handle invalid() noexcept {
+    return reinterpret_cast<Handle>(static_cast<intptr_t>(-1));  // INVALID_HANDLE_VALUE
+  }
+  static bool isValid(Handle handle) noexcept { return handle != invalid() && handle != nullptr; }
+#else
+  using Handle = int;  // file descriptor
+  static Handle invalid() noexcept { return -1; }
+  static bool isValid(Handle handle) noexcept { return handle >= 0; }
+#endif
+  static void close(Handle handle) noexcept;  // keeps the caller's last error
+};
+using OutputFile = Scoped<OutputFileTraits>;
+
+// Creates `path` afresh: an existing file is replaced, one that is read-only
+// (or, on Windows, in use) refuses. The file is open to no one else until it
+// is closed (POSIX has no such lock). `attributes` are Windows' attribute
+// bits; POSIX honours only read-only. Invalid on failure.
+OutputFile createOutputFile(const std::string& path, uint32_t attributes);
+
+// Writes all of `data`; false on any failure (disk full, ...).
+bool writeOutput(OutputFile& file, const char* data, size_t size);
+
+// Sets the times where the platform keeps them (best effort: a file system
+// without them is no failure), then closes the file. False when closing
+// reports that written data was lost.
+bool finishOutput(OutputFile& file, const FileTimes& times);
+
+}  // namespace files

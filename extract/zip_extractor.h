@@ -1,0 +1,32 @@
+// Unpacks the downloaded package into the product folder, entry by entry in
+// archive order, with the installer's five failure texts. Nothing it
+// unpacks lands outside that folder (see extract/entry_name.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "extract/zip_reader.h"
+
+// Lives for one call: made on the caller's stack just before it.
+struct ZipExtractor {
+  // Returns true when every entry was extracted (an archive without entries
+  // included); `errorText` is then left as it was. On failure returns false
+  // with `errorText` replaced by:
+  //   "param error code:01"            zipPath or destFolder is empty; nothing opened
+  //   "OpenZip error code 02 " + zipPath + " " + the reader's text
+  //                                    e.g. "Couldn't create/open file": missing,
+  //                                    unreadable, not a ZIP archive; nothing written
+  //   "TSetUnzipBaseDir error code03"  destFolder refused (beyond the path limit)
+  //   "TGetZipItem error code04"       the entry count cannot be read
+  //   "TUnzipItem error code05"        an entry cannot be read, made safe, or
+  //                                    written; the entries before it stay on disk
+  //                                    and its file may be partly written
+  // destFolder is created if missing (its parent must exist). The archive is
+  // closed on every path and never changed.
+  bool extractAll(std::string zipPath, std::string destFolder, std::string& errorText);
+
+  ZipArchive archive;      // open during extractAll only
+  int32_t lastResult = 0;  // of the last base-folder, get-entry or extract call
+  ZipEntry entry;          // the entry being extracted
+};

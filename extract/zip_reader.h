@@ -1,0 +1,91 @@
+// Our reader of ZIP archives over libzip: the six operations extraction is
+// built on. Stored and deflated entries; no password is ever given, so an
+// encrypted entry cannot be extracted. Each operation returns a ZipResult,
+// 0 for success; describeZipResult gives every code its fixed text.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/scoped.h"
+#include "extract/files.h"
+
+struct zip;
+
+enum ZipResult : int32_t {
+  kZipOk = 0,
+  kZipCannotOpen = 1,  // the archive file is missing, unreadable or not a ZIP archive
+  kZipOutOfMemory = 2,
+  kZipBadArgument = 3,  // no archive open, a base folder refused, an index out of range
+  kZipBadName = 4,      // an entry name that cannot be written safely (see getZipEntry)
+  kZipBadData = 5,      // damaged archive or entry data, or an unknown compression method
+  kZipEncrypted = 6,    // the entry needs a password
+  kZipCannotWrite = 7,  // a folder or file could not be created or written
+};
+
+// One entry, as getZipEntry describes it.
+struct ZipEntry {
+  int32_t index = 0;  // for the request with index -1: the number of entries
+  // Safe relative path (see extract/entry_name.h) with the system's
+  // separators, in the system's code page; at most files::kMaxPath characters.
+  std::string name;
+  uint32_t attributes = 0;  // files::kReadOnly, kHidden, kSystem, kFolder, kArchive
+  // Last access, creation, last write: from the NTFS extra field, else from
+  // the extended timestamp, else the DOS time stands for all three.
+  files::FileTimes times;
+  uint32_t compressedSize = 0;  // each 0xFFFFFFFF when larger
+  uint32_t uncompressedSize = 0;
+};
+
+struct ZipArchiveTraits {
+  using Handle = zip*;
+  static Handle invalid() noexcept { return nullptr; }
+  static bool isValid(Handle handle) noexcept { return handle != nullptr; }
+  static void close(Handle handle) noexcept;  // discards: the file is never changed
+};
+
+// An open archive: none when `zip` is empty.
+struct ZipArchive {
+  Scoped<ZipArchiveTraits> zip;
+  std::string baseFolder;         // ends in a separator once set; empty before
+  std::unique_ptr<char[]> chunk;  // reused by every extraction
+  std::string lastFolder;         // the last folder known to exist, to skip making it again
+
+  explicit operator bool() const noexcept { return static_cast<bool>(zip); }
+};
+
+// Opens the file `path` for reading. On failure the archive is none and
+// `result` says why: kZipCannotOpen for a missing, unreadable or non-ZIP
+// file, kZipOutOfMemory.
+ZipArchive openZip(const std::string& path, int32_t& result);
+
+// The fixed text of a result code, e.g. "Couldn't create/open file" for
+// kZipCannotOpen.
+std::string describeZipResult(int32_t result);
+
+// Later extractions write under `folder`; a folder that ends in neither "\"
+// nor "/" gets the system's separator appended. kZipBadArgument when no
+// archive is open, or `folder` is empty, holds a zero byte or is longer than
+// the path limit.
+int32_t setZipBaseFolder(ZipArchive& archive, const std::string& folder);
+
+// Index -1 puts the number of entries into entry.index; 0..count-1 describe
+// that entry. kZipBadArgument for another index (or no archive),
+// kZipBadName when the entry's name, made safe, is longer than the path
+// limit, names a device or has no form in the system's code page.
+int32_t getZipEntry(ZipArchive& archive, int32_t index, ZipEntry& entry);
+
+// Extracts entry `index` under base folder + `name` (a name from
+// getZipEntry). A folder entry makes its folder and any missing parents,
+// the base folder included (one level: its parent must exist). A file entry
+// makes the same folders, then the file: replaced if it exists, unshared
+// while written, with the entry's attributes, content and times. Returns
+// kZipBadArgument without an archive or base folder, kZipBadName for an
+// unsafe name or a path beyond the limit, kZipEncrypted, kZipBadData (the
+// file may be left partly written), kZipCannotWrite, kZipOutOfMemory.
+int32_t extractZipEntry(ZipArchive& archive, int32_t index, const std::string& name);
+
+// Releases the archive (the file is not changed) and forgets the base
+// folder. kZipBadArgument when none was open.
+int32_t closeZip(ZipArchive& archive);

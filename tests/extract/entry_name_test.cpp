@@ -1,0 +1,80 @@
+// Entry names as an attacker would pick them: whatever the name, what is
+// left must stay under the base folder.
+#include "extract/entry_name.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct NameCase {
+  const char* name;
+  const char* safe;
+};
+
+TEST(EntryName, MadeSafe) {
+  const NameCase cases[] = {
+      {"../x.dll", "x.dll"},
+      {"../../x.dll", "x.dll"},
+      {"sub/../../x.dll", "x.dll"},
+      {"C:\\x.dll", "x.dll"},
+      {"sub/../lib/y.dll", "lib\\y.dll"},
+      {"c:x.dll", "x.dll"},
+      {"C:/../x.dll", "x.dll"},
+      {"/etc/x.dll", "etc\\x.dll"},
+      {"\\\\server\\share\\x.dll", "server\\share\\x.dll"},
+      {"..\\..\\Windows\\x.dll", "Windows\\x.dll"},
+      {"a/..\\b/../c.dll", "c.dll"},
+      {"a/b/..", ""},  // a ".." at the end counts too: "a/b/.." is no name under a/
+      {"..", ""},
+      {"../", ""},
+      {"a//b\\\\c.dll", "a\\b\\c.dll"},
+      {"lib/", "lib"},
+      {"..x/y../z..", "..x\\y..\\z.."},
+      {"a/.../b", "a\\...\\b"},
+      {"Korvane.exe", "Korvane.exe"},
+  };
+  for (const NameCase& c : cases) {
+    EXPECT_EQ(makeSafeEntryName(c.name, '\\'), c.safe) << "name: " << c.name;
+  }
+  EXPECT_EQ(makeSafeEntryName("sub\\../lib\\y.dll", '/'), "lib/y.dll");
+}
+
+struct SafetyCase {
+  const char* name;
+  bool safe;
+};
+
+TEST(EntryName, RefusedWhenItWouldLeaveTheFolderOrNameADevice) {
+  const SafetyCase cases[] = {
+      {"x.dll", true},
+      {"", true},
+      {"lib\\x.dll", true},
+      {"lib/x.dll", true},
+      {"a..b/...", true},
+      {"CONSOLE.dll", true},
+      {"COM10", true},
+      {"nulls.txt", true},
+      {"..\\x.dll", false},
+      {"a/../x.dll", false},
+      {"a/..", false},
+      {"/x.dll", false},
+      {"\\x.dll", false},
+      {"NUL", false},
+      {"sub\\con.txt", false},
+      {"aux/x.dll", false},
+      {"COM1", false},
+      {"lpt9.log", false},
+      {"CON .dll", false},
+      {"prn:stream", false},
+      {"conin$", false},
+      {"COM\xB9", false},          // superscript one, Western code page
+      {"lpt\xC2\xB2.txt", false},  // superscript two, UTF-8
+  };
+  for (const SafetyCase& c : cases) {
+    EXPECT_EQ(isSafeEntryName(c.name), c.safe) << "name: " << c.name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// What only Windows keeps: attribute bits and file times, sharing, and the
+// ANSI code page of the names.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "base/scoped.h"
+#include "extract/zip_extractor.h"
+#include "tests/extract/zip_fixture.h"
+
+namespace {
+
+using WindowsExtraction = ExtractionTest;
+
+struct HandleTraits {
+  using Handle = HANDLE;
+  static Handle invalid() noexcept { return INVALID_HANDLE_VALUE; }
+  static bool isValid(Handle handle) noexcept { return handle != INVALID_HANDLE_VALUE; }
+  static void close(Handle handle) noexcept { CloseHandle(handle); }
+};
+using ScopedHandle = Scoped<HandleTraits>;
+
+uint64_t ticks(const FILETIME& time) {
+  return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+TEST_F(WindowsExtraction, FilesGetTheEntrysAttributesAndTimes) {
+  const files::FileTimes ntfs{132000000000000000 + 1234567, 131000000000000000 + 7654321,
+                              133000000000000000 + 1};
+  FixtureEntry hidden("hidden.dll", "h");
+  hidden.attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+  hidden.ntfsTimes = ntfs;
+  FixtureEntry readOnly("readonly.dll", "r", FixtureEntry::kStored);
+  readOnly.attributes = FILE_ATTRIBUTE_READONLY;
+  writeZip(package, {hidden, readOnly, {"plain.dll", "p"}});
+  ASSERT_TRUE(extract()) << errorText;
+
+  const DWORD kShown = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM;
+  EXPECT_EQ(GetFileAttributesA(at("hidden.dll").c_str()) & kShown, FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_EQ(GetFileAttributesA(at("readonly.dll").c_str()) & kShown, FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(GetFileAttributesA(at("plain.dll").c_str()) & kShown, 0u);
+  SetFileAttributesA(at("readonly.dll").c_str(), FILE_ATTRIBUTE_NORMAL);  // for the clean-up
+
+  // Wine keeps no creation time on a Linux file system; the other two are
+  // exact to the 100 ns.
+  ScopedHandle file(CreateFileA(at("hidden.dll").c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                nullptr));
+  ASSERT_TRUE(file);
+  FILETIME creation, lastAccess, lastWrite;
+  ASSERT_TRUE(GetFileTime(file.get(), &creation, &lastAccess, &lastWrite));
+  EXPECT_EQ(ticks(lastWrite), ntfs.lastWrite);
+  EXPECT_EQ(ticks(lastAccess), ntfs.lastAccess);
+}
+
+TEST_F(WindowsExtraction, AFileInUseRefusesToBeReplaced) {
+  ASSERT_TRUE(CreateDirectoryA(dest.c_str(), nullptr));
+  const std::string program = at("Korvane.exe");
+  {
+    ScopedHandle old(CreateFileA(program.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(old.get(), "old", 3, &written, nullptr));
+  }
+  writeZip(package, {{"first.txt", "1"}, {"Korvane.exe", "new"}});
+
+  {
+    // As another program would hold it: no sharing at all.
+    ScopedHandle held(CreateFileA(program.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(extract());
+    EXPECT_EQ(errorText, "TUnzipItem error code05");
+  }
+  EXPECT_EQ(fileContent(at("first.txt")), "1");
+  EXPECT_EQ(fileContent(program), "old");
+
+  errorText = kTextBefore;
+  EXPECT_TRUE(extract()) << errorText;
+  EXPECT_EQ(fileContent(program), "new");
+}
+
+TEST_F(WindowsExtraction, ANameWithNoFormInTheCodePageFails) {
+  if (GetACP() != 1252) GTEST_SKIP() << "needs the Western code page, the test bed's";
+  const char* const names[] = {
+      "\xE6\x95\xB0\xE6\x8D\xAE.txt",  // U+6570 U+636E: no form at all
+      // U+FF0F, a fullwidth "/": a best-fit conversion would make this
+      // ../../x.dll after the name was made safe.
+      "..\xEF\xBC\x8F..\xEF\xBC\x8Fx.dll",
+  };
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    writeZip(package, {{"first.txt", "1"}, {name, "x"}});
+    errorText = kTextBefore;
+    EXPECT_FALSE(extract());
+    EXPECT_EQ(errorText, "TUnzipItem error code05");
+    EXPECT_EQ(fileContent(at("first.txt")), "1");
+    EXPECT_FALSE(fileContent(scratch.file("x.dll")).has_value());
+    EXPECT_FALSE(fileContent(joinPath(root, "x.dll")).has_value());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The reader's descriptions of entries, and its refusals of callers that
+// skip the safe name.
+#include "extract/zip_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/extract/zip_fixture.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+constexpr uint64_t kSecond = 10000000;
+constexpr uint64_t kUnixEpoch = 116444736000000000;  // 1970-01-01 in FILETIME units
+
+class Reader : public ::testing::Test {
+ protected:
+  ZipArchive open(const std::vector<FixtureEntry>& entries) {
+    writeZip(package, entries);
+    int32_t result = -1;
+    ZipArchive archive = openZip(package, result);
+    EXPECT_EQ(result, kZipOk);
+    return archive;
+  }
+
+  ScratchFolder scratch;
+  const std::string package = scratch.file("package.zip");
+};
+
+TEST_F(Reader, DescribesNamesAttributesAndTimes) {
+  const files::FileTimes ntfs{132000000000000000 + 1234567, 131000000000000000 + 7654321,
+                              133000000000000000 + 1};
+  const time_t dosTime = 1600000000;  // even: DOS times count in 2 s steps
+  const uint64_t dosFileTime = kUnixEpoch + static_cast<uint64_t>(dosTime) * kSecond;
+  FixtureEntry tool("../bin/tool.exe", "t");
+  tool.attributes = files::kHidden | files::kSystem | files::kArchive;
+  tool.ntfsTimes = ntfs;
+  FixtureEntry readme("readme.txt", "r", FixtureEntry::kStored);
+  readme.attributes = files::kReadOnly;
+  readme.modified = dosTime;
+  FixtureEntry unixReadOnly("unix-ro", "u", FixtureEntry::kStored);
+  unixReadOnly.unixMode = 0100444;
+  FixtureEntry unixFolder("unix-dir/", "", FixtureEntry::kFolder);
+  unixFolder.unixMode = 040755;
+  ZipArchive archive = open({tool, readme, unixReadOnly, unixFolder});
+  ASSERT_TRUE(archive);
+
+  ZipEntry entry;
+  ASSERT_EQ(getZipEntry(archive, -1, entry), kZipOk);
+  EXPECT_EQ(entry.index, 4);
+
+  struct Expected {
+    std::string name;
+    uint32_t attributes;
+    uint32_t size;
+  };
+  const std::string toolName = std::string("bin") + files::kSeparator + "tool.exe";
+  const Expected expected[] = {
+      {toolName, files::kHidden | files::kSystem | files::kArchive, 1},
+      {"readme.txt", files::kReadOnly, 1},
+      {"unix-ro", files::kReadOnly, 1},
+      {"unix-dir", files::kFolder, 0},
+  };
+  for (int32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(getZipEntry(archive, i, entry), kZipOk);
+    EXPECT_EQ(entry.index, i);
+    EXPECT_EQ(entry.name, expected[i].name);
+    EXPECT_EQ(entry.attributes, expected[i].attributes);
+    EXPECT_EQ(entry.uncompressedSize, expected[i].size);
+  }
+
+  ASSERT_EQ(getZipEntry(archive, 0, entry), kZipOk);
+  EXPECT_EQ(entry.times.lastAccess, ntfs.lastAccess);
+  EXPECT_EQ(entry.times.creation, ntfs.creation);
+  EXPECT_EQ(entry.times.lastWrite, ntfs.lastWrite);
+  // Only a DOS time: it stands for all three.
+  ASSERT_EQ(getZipEntry(archive, 1, entry), kZipOk);
+  EXPECT_EQ(entry.times.lastAccess, dosFileTime);
+  EXPECT_EQ(entry.times.creation, dosFileTime);
+  EXPECT_EQ(entry.times.lastWrite, dosFileTime);
+
+  EXPECT_EQ(getZipEntry(archive, 4, entry), kZipBadArgument);
+  EXPECT_EQ(getZipEntry(archive, -2, entry), kZipBadArgument);
+}
+
+TEST_F(Reader, BaseFolderEndsInOneSeparator) {
+  ZipArchive archive = open({{"a.txt", "a"}});
+  ASSERT_TRUE(archive);
+  const std::string dest = scratch.file("dest");
+#ifdef _WIN32
+  const std::string backslashed = dest + "\\";
+#else
+  const std::string backslashed = dest + "\\/";  // "\" is no separator here
+#endif
+  const std::pair<std::string, std::string> cases[] = {
+      {dest, dest + files::kSeparator},
+      {dest + "/", dest + "/"},
+      {dest + "\\", backslashed},
+  };
+  for (const auto& [folder, base] : cases) {
+    ASSERT_EQ(setZipBaseFolder(archive, folder), kZipOk);
+    EXPECT_EQ(archive.baseFolder, base);
+  }
+  EXPECT_EQ(setZipBaseFolder(archive, ""), kZipBadArgument);
+  EXPECT_EQ(setZipBaseFolder(archive, std::string(files::kMaxPath, 'd')), kZipBadArgument);
+}
+
+TEST_F(Reader, ExtractionRefusesUnsafeCallers) {
+  ZipArchive archive = open({{"a.txt", "a"}});
+  ASSERT_TRUE(archive);
+  const std::string dest = scratch.file("dest");
+  EXPECT_EQ(extractZipEntry(archive, 0, "a.txt"), kZipBadArgument);  // no base folder yet
+  ASSERT_EQ(setZipBaseFolder(archive, dest), kZipOk);
+  for (const char* name : {"../a.txt", "/a.txt", "sub/../../a.txt", "NUL"}) {
+    EXPECT_EQ(extractZipEntry(archive, 0, name), kZipBadName) << name;
+  }
+  EXPECT_EQ(extractZipEntry(archive, 1, "a.txt"), kZipBadArgument);
+  EXPECT_EQ(listTree(scratch.path().string()), std::vector<std::string>{"package.zip"});
+
+  EXPECT_EQ(closeZip(archive), kZipOk);
+  EXPECT_FALSE(archive);
+  EXPECT_EQ(closeZip(archive), kZipBadArgument);
+}
+
+}  // namespace
