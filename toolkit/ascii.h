@@ -1,0 +1,23 @@
+// Case-insensitive comparison of names (element names, archive entries,
+// attribute names of the window and its resources). Only ASCII letters fold;
+// other bytes compare as they are.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+inline char toLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+inline std::string toLowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = toLowerAscii(c);
+  return lower;
+}
+
+inline bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (toLowerAscii(a[i]) != toLowerAscii(b[i])) return false;
+  }
+  return true;
+}

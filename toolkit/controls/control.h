@@ -1,0 +1,159 @@
+// CControlUI: what every control of a layout has — name, text, placement
+// attributes, background, border, state — and the fixed painting order:
+// background colour, background picture, state picture, text, border, then
+// the children (containers), each clipped to its parent.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "toolkit/geometry.h"
+#include "toolkit/input/events.h"
+#include "toolkit/markup/values.h"
+#include "toolkit/paint/paint_context.h"
+#include "toolkit/platform/text_renderer.h"
+
+class CContainerUI;
+class CWindowUI;
+
+// A picture attribute: the descriptor as written and as read.
+class ControlImage {
+ public:
+  void set(std::string_view descriptor);
+  const std::string& text() const { return text_; }
+  const ImageDescriptor& descriptor() const { return descriptor_; }
+  bool empty() const { return descriptor_.empty(); }
+
+ private:
+  std::string text_;
+  ImageDescriptor descriptor_;
+};
+
+class CControlUI {
+ public:
+  CControlUI() = default;
+  virtual ~CControlUI() = default;
+  CControlUI(const CControlUI&) = delete;
+  CControlUI& operator=(const CControlUI&) = delete;
+
+  // The element name the control stands for ("Button").
+  virtual std::string_view className() const { return "Control"; }
+  virtual CContainerUI* asContainer() { return nullptr; }
+
+  // Applies one attribute of the layout (names exact). False when the
+  // control does not know the name; the value is then ignored.
+  virtual bool setAttribute(std::string_view name, std::string_view value);
+  // Applies a Default's attribute list in its order.
+  void applyAttributeList(std::string_view list);
+  // Called once the control's own attributes are applied.
+  virtual void finishBuild() {}
+
+  // The window the control belongs to; set before any attribute.
+  void attach(CWindowUI* window) { window_ = window; }
+  CWindowUI* window() const { return window_; }
+  CContainerUI* parent() const { return parent_; }
+
+  const std::string& name() const { return name_; }
+  void setName(std::string_view name) { name_ = std::string(name); }
+  const std::string& text() const { return text_; }
+  virtual void setText(std::string_view text);
+
+  bool isVisible() const { return visible_; }
+  void setVisible(bool visible);
+  bool isEnabled() const { return enabled_; }
+  virtual void setEnabled(bool enabled);
+  // False: transparent to the mouse (the control below gets the events).
+  bool isMouseEnabled() const { return mouse_; }
+  void setMouseEnabled(bool mouse) { mouse_ = mouse; }
+
+  // Fixed sizes; 0 is flexible, a negative value is ignored.
+  int fixedWidth() const { return fixedWidth_; }
+  int fixedHeight() const { return fixedHeight_; }
+  void setFixedWidth(int width);
+  void setFixedHeight(int height);
+  bool isFloat() const { return float_; }
+  void setFloat(bool floating);
+  Point floatOffset() const { return floatOffset_; }
+  const Rect& padding() const { return padding_; }
+  void setPadding(const Rect& padding);
+
+  // The rectangle placement gave the control, in client coordinates.
+  const Rect& pos() const { return pos_; }
+  // Placement: containers place their children from here.
+  virtual void setPos(const Rect& rect) { pos_ = rect; }
+
+  uint32_t bkColor() const { return bkColor_; }
+  void setBkColor(uint32_t color);
+  const std::string& bkImage() const { return bkImage_.text(); }
+  void setBkImage(std::string_view descriptor);
+  uint32_t borderColor() const { return borderColor_; }
+  const Rect& borderSize() const { return borderSize_; }
+
+  // Paints the control and its children, all within context.clip.
+  void paint(PaintContext& context);
+
+  // The topmost control at `point` that takes the mouse, this one or a
+  // descendant; null when none. Invisible controls and those beyond an
+  // ancestor's rectangle are never found.
+  virtual CControlUI* findControlAt(Point point);
+  // Whether a press on it in the caption area stays with it instead of
+  // moving the window.
+  virtual bool blocksCaption() const { return false; }
+  // Whether a press gives it the keyboard focus.
+  virtual bool takesFocus() const { return false; }
+  // kButtonDown: true keeps the mouse until the release. Other events: true
+  // when the control used it.
+  virtual bool handleEvent(const ControlEvent& event);
+  virtual Cursor cursorAt(Point point) const;
+
+ protected:
+  virtual void paintBkColor(PaintContext& context);
+  virtual void paintBkImage(PaintContext& context);
+  virtual void paintStatusImage(PaintContext& /*context*/) {}
+  virtual void paintText(PaintContext& /*context*/) {}
+  virtual void paintBorder(PaintContext& context);
+  virtual void paintChildren(PaintContext& /*context*/) {}
+
+  // Draws `image` for `area`; false when it cannot be drawn (no descriptor,
+  // or its picture is missing or undecodable).
+  bool drawImage(PaintContext& context, const ControlImage& image, const Rect& area);
+  // Draws `chosen`, or `fallback` in its place when `chosen` cannot be drawn.
+  void drawImageOr(PaintContext& context, const ControlImage& chosen, const ControlImage& fallback,
+                   const Rect& area);
+  void drawText(PaintContext& context, const Rect& box, std::string_view text,
+                const TextStyle& style);
+
+  // A text colour as painted: alpha ignored, 0 the window's default.
+  uint32_t resolveTextColor(uint32_t color) const;
+
+  void invalidate();
+  void needLayout();
+
+ private:
+  friend class CContainerUI;
+
+  CWindowUI* window_ = nullptr;
+  CContainerUI* parent_ = nullptr;
+  std::string name_;
+  std::string text_;
+  bool visible_ = true;
+  bool enabled_ = true;
+  bool mouse_ = true;
+  bool float_ = false;
+  Point floatOffset_;
+  Rect padding_;
+  Rect pos_;
+  uint32_t bkColor_ = 0;
+  ControlImage bkImage_;
+  uint32_t borderColor_ = 0;
+  Rect borderSize_;
+
+ protected:
+  int fixedWidth_ = 0;
+  int fixedHeight_ = 0;
+};
+
+// Clamps a layout number to the coordinate range.
+inline int layoutNumber(int64_t value) { return clampCoordinate(value); }
+Rect layoutRect(const Rect& rect);

@@ -1,0 +1,6 @@
+#include "toolkit/resources/skin.h"
+
+Skin& Skin::process() {
+  static Skin skin;
+  return skin;
+}

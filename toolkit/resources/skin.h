@@ -1,0 +1,36 @@
+// A skin: the registered archive, the pictures decoded from it, and the
+// shared fonts and defaults that every window built from it sees. The
+// program has one, Skin::process(); tests make their own.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "toolkit/resources/pictures.h"
+#include "toolkit/resources/resource_table.h"
+#include "toolkit/resources/skin_archive.h"
+
+class Skin {
+ public:
+  Skin() = default;
+  Skin(const Skin&) = delete;
+  Skin& operator=(const Skin&) = delete;
+
+  // The skin of the whole process; it lives until the process ends.
+  static Skin& process();
+
+  // Registers the archive's bytes, which the skin keeps. False when they are
+  // no ZIP archive, or when an archive is already registered (the first one
+  // stays).
+  bool registerArchive(std::vector<uint8_t> bytes) { return archive_.open(std::move(bytes)); }
+
+  const SkinArchive& archive() const { return archive_; }
+  PictureCache& pictures() { return pictures_; }
+  ResourceTable& shared() { return shared_; }
+  const ResourceTable& shared() const { return shared_; }
+
+ private:
+  SkinArchive archive_;
+  PictureCache pictures_{archive_};
+  ResourceTable shared_;
+};

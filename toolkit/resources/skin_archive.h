@@ -1,0 +1,45 @@
+// The skin package: a ZIP archive held in memory, opened once and kept open,
+// its entries found by name without regard to case.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/scoped.h"
+
+struct zip;
+
+enum class ReadStatus {
+  kOk,
+  kNotFound,    // no archive, or no entry of that name
+  kTooLarge,    // the entry holds more than the caller's limit
+  kUnreadable,  // damaged entry data, or it cannot be decompressed
+};
+
+// Closes without writing: the buffer is never changed.
+void discardSkinZip(zip* archive) noexcept;
+
+class SkinArchive {
+ public:
+  SkinArchive() = default;
+  SkinArchive(const SkinArchive&) = delete;
+  SkinArchive& operator=(const SkinArchive&) = delete;
+
+  // Takes the archive's bytes and opens them. False, holding nothing, when
+  // they are not a ZIP archive or an archive is already open.
+  bool open(std::vector<uint8_t> bytes);
+  bool isOpen() const { return static_cast<bool>(zip_); }
+
+  // Replaces `out` with the content of the entry `name`. kTooLarge when it
+  // holds more than `limit` bytes (`out` is then left empty).
+  ReadStatus read(std::string_view name, size_t limit, std::string& out) const;
+
+ private:
+  std::vector<uint8_t> bytes_;  // libzip reads from here for the archive's life
+  Scoped<PointerTraits<zip, discardSkinZip>> zip_;
+  std::unordered_map<std::string, uint64_t> entries_;  // lower-case name -> index
+};

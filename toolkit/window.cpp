@@ -1,0 +1,200 @@
+#include "toolkit/window.h"
+
+#include <algorithm>
+
+#include "toolkit/ascii.h"
+#include "toolkit/controls/container.h"
+#include "toolkit/paint/compositor.h"
+
+namespace {
+
+const Font kBuiltInFont{};
+
+CControlUI* findByName(CControlUI* control, std::string_view name) {
+  if (control->name() == name) return control;
+  if (CContainerUI* container = control->asContainer()) {
+    for (size_t i = 0; i < container->count(); ++i) {
+      if (CControlUI* found = findByName(container->childAt(i), name)) return found;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+CWindowUI::CWindowUI(Skin& skin, WindowHost* host) : skin_(skin), host_(host) {}
+
+CWindowUI::~CWindowUI() = default;
+
+void CWindowUI::clear() {
+  router_.reset();
+  pending_.clear();
+  ++generation_;
+  root_.reset();
+  resources_.clear();
+  attributes_ = {};
+  layoutDirty_ = true;
+}
+
+void CWindowUI::setRoot(std::unique_ptr<CControlUI> root) {
+  router_.reset();
+  root_ = std::move(root);
+  needLayout();
+}
+
+bool CWindowUI::setWindowAttribute(std::string_view name, std::string_view value) {
+  if (equalsIgnoreCase(name, "size")) {
+    const Size size = parseSize(value);
+    attributes_.size = {layoutNumber(size.width), layoutNumber(size.height)};
+    setClientSize(attributes_.size);
+    if (host_ != nullptr) host_->resizeClient(attributes_.size);
+  } else if (equalsIgnoreCase(name, "caption")) {
+    attributes_.caption = layoutRect(parseRect(value));
+  } else if (equalsIgnoreCase(name, "sizebox")) {
+    attributes_.sizebox = layoutRect(parseRect(value));
+  } else if (equalsIgnoreCase(name, "mininfo")) {
+    const Size size = parseSize(value);
+    attributes_.minInfo = {layoutNumber(size.width), layoutNumber(size.height)};
+  } else if (equalsIgnoreCase(name, "maxinfo")) {
+    const Size size = parseSize(value);
+    attributes_.maxInfo = {layoutNumber(size.width), layoutNumber(size.height)};
+  } else {
+    return false;
+  }
+  return true;
+}
+
+const Font& CWindowUI::font(int id) const {
+  if (id >= 0) {
+    if (const Font* own = resources_.font(id)) return *own;
+    if (const Font* shared = skin_.shared().font(id)) return *shared;
+  }
+  if (const Font* own = resources_.defaultFont()) return *own;
+  if (const Font* shared = skin_.shared().defaultFont()) return *shared;
+  return kBuiltInFont;
+}
+
+const std::string* CWindowUI::defaultAttributes(std::string_view controlName) const {
+  if (const std::string* own = resources_.defaultAttributes(controlName)) return own;
+  return skin_.shared().defaultAttributes(controlName);
+}
+
+CControlUI* CWindowUI::findControl(std::string_view name) const {
+  return root_ != nullptr ? findByName(root_.get(), name) : nullptr;
+}
+
+void CWindowUI::setClientSize(Size size) {
+  size = {std::clamp(size.width, 0, kMaxCoordinate), std::clamp(size.height, 0, kMaxCoordinate)};
+  if (size == clientSize_) return;
+  clientSize_ = size;
+  needLayout();
+}
+
+void CWindowUI::needLayout() {
+  // Placing shows and hides scroll bars, which would ask again.
+  if (placing_) return;
+  layoutDirty_ = true;
+  invalidate({0, 0, clientSize_.width, clientSize_.height});
+}
+
+void CWindowUI::layoutIfNeeded() {
+  if (!layoutDirty_ || root_ == nullptr) return;
+  layoutDirty_ = false;
+  placing_ = true;
+  root_->setPos({0, 0, clientSize_.width, clientSize_.height});
+  placing_ = false;
+}
+
+void CWindowUI::invalidate(const Rect& area) {
+  if (host_ != nullptr && !placing_) host_->invalidate(area);
+}
+
+void CWindowUI::paint(Surface& surface, TextRenderer& text, const Rect& dirty) {
+  layoutIfNeeded();
+  const Rect clip = dirty.intersect(surface.bounds()).intersect({0, 0, clientSize_.width, clientSize_.height});
+  if (clip.empty()) return;
+  fillRect(surface, clip, clip, kBackgroundColor);
+  if (root_ == nullptr) return;
+  PaintContext context{surface, text, clip};
+  root_->paint(context);
+}
+
+CControlUI* CWindowUI::controlAt(Point point) {
+  layoutIfNeeded();
+  if (root_ == nullptr || !Rect{0, 0, clientSize_.width, clientSize_.height}.contains(point)) {
+    return nullptr;
+  }
+  return root_->findControlAt(point);
+}
+
+bool CWindowUI::handleEvent(const InputEvent& event) {
+  ++handling_;
+  const bool used = router_.handle(event);
+  --handling_;
+  if (handling_ == 0) dispatchNotifications();
+  return used;
+}
+
+FrameEdge CWindowUI::frameEdgeAt(Point point) const {
+  const Rect& box = attributes_.sizebox;
+  if (box.left <= 0 && box.top <= 0 && box.right <= 0 && box.bottom <= 0) return FrameEdge::kNone;
+  if (!Rect{0, 0, clientSize_.width, clientSize_.height}.contains(point)) return FrameEdge::kNone;
+  const bool left = point.x < box.left;
+  const bool right = point.x >= clientSize_.width - box.right;
+  const bool top = point.y < box.top;
+  const bool bottom = point.y >= clientSize_.height - box.bottom;
+  if (top) return left ? FrameEdge::kTopLeft : right ? FrameEdge::kTopRight : FrameEdge::kTop;
+  if (bottom) return left ? FrameEdge::kBottomLeft : right ? FrameEdge::kBottomRight : FrameEdge::kBottom;
+  if (left) return FrameEdge::kLeft;
+  if (right) return FrameEdge::kRight;
+  return FrameEdge::kNone;
+}
+
+bool CWindowUI::isCaptionAt(Point point) {
+  const Rect& caption = attributes_.caption;
+  if (point.x < caption.left || point.x >= clientSize_.width - caption.right ||
+      point.y < caption.top || point.y >= caption.bottom) {
+    return false;
+  }
+  const CControlUI* under = controlAt(point);
+  return under == nullptr || !under->blocksCaption();
+}
+
+Cursor CWindowUI::cursorAt(Point point) {
+  const CControlUI* under = controlAt(point);
+  return under != nullptr && under->isEnabled() ? under->cursorAt(point) : Cursor::kArrow;
+}
+
+void CWindowUI::addNotifier(INotifyUI* receiver) {
+  if (receiver != nullptr && std::find(receivers_.begin(), receivers_.end(), receiver) == receivers_.end()) {
+    receivers_.push_back(receiver);
+  }
+}
+
+void CWindowUI::removeNotifier(INotifyUI* receiver) {
+  receivers_.erase(std::remove(receivers_.begin(), receivers_.end(), receiver), receivers_.end());
+}
+
+void CWindowUI::sendNotify(std::string_view type, CControlUI* sender) {
+  pending_.push_back({std::string(type), sender});
+  if (handling_ == 0) dispatchNotifications();
+}
+
+void CWindowUI::dispatchNotifications() {
+  const uint64_t generation = generation_;
+  while (!pending_.empty() && generation == generation_) {
+    const Pending next = pending_.front();
+    pending_.erase(pending_.begin());
+    // A receiver may add or remove receivers.
+    const std::vector<INotifyUI*> receivers = receivers_;
+    for (INotifyUI* receiver : receivers) {
+      if (generation != generation_) break;
+      if (std::find(receivers_.begin(), receivers_.end(), receiver) == receivers_.end()) continue;
+      receiver->notify({next.type, next.sender});
+    }
+  }
+}
+
+void CWindowUI::setMouseCapture(bool capture) {
+  if (host_ != nullptr) host_->setMouseCapture(capture);
+}

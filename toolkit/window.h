@@ -1,0 +1,139 @@
+// CWindowUI: the portable half of a skinned window — its built layout,
+// its own fonts and defaults, placement, painting and input. It never names
+// a window-system API: the native window (toolkit/platform/window_host.h)
+// feeds it events and paint requests and answers its few requests.
+//
+// Typical use:
+//   CWindowUI window(Skin::process(), &host);
+//   LoadResult loaded = window.load("install.xml");   // says where it broke
+//   window.addNotifier(&frame);                        // "click" notifications
+//   window.findControlAs<CProgressUI>("slr_progress")->setValue(40);
+//   window.paint(surface, textRenderer, dirtyRect);
+//   window.handleEvent(InputEvent::mouse(InputEvent::kMouseDown, {10, 10}));
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/controls/control.h"
+#include "toolkit/input/events.h"
+#include "toolkit/input/input_router.h"
+#include "toolkit/input/notify.h"
+#include "toolkit/markup/layout_loader.h"
+#include "toolkit/platform/text_renderer.h"
+#include "toolkit/platform/window_host.h"
+#include "toolkit/resources/skin.h"
+
+// The root Window element's attributes.
+struct WindowAttributes {
+  Size size;     // the initial client size
+  Rect caption;  // drag area: left and right from the client edges, top and bottom as y
+  Rect sizebox;  // resize borders; all 0: the user cannot resize
+  Size minInfo;  // the smallest size the user may resize to
+  Size maxInfo;  // kept only: the largest size is the monitor's work area
+};
+
+class CWindowUI {
+ public:
+  static constexpr uint32_t kDefaultTextColor = 0xFF000000;
+  static constexpr uint32_t kDefaultDisabledTextColor = 0xFF999999;
+  // What no control paints over.
+  static constexpr uint32_t kBackgroundColor = 0xFFFFFFFF;
+
+  explicit CWindowUI(Skin& skin = Skin::process(), WindowHost* host = nullptr);
+  ~CWindowUI();
+  CWindowUI(const CWindowUI&) = delete;
+  CWindowUI& operator=(const CWindowUI&) = delete;
+
+  // Builds the skin's layout `file` (toolkit/markup/layout_loader.h),
+  // replacing whatever the window held.
+  LoadResult load(std::string_view file) { return loadLayout(*this, file); }
+  // Forgets the tree, this window's own resources and attributes.
+  void clear();
+
+  Skin& skin() const { return skin_; }
+  // This window's own Font and Default declarations.
+  ResourceTable& resources() { return resources_; }
+  CControlUI* root() const { return root_.get(); }
+  void setRoot(std::unique_ptr<CControlUI> root);
+
+  const WindowAttributes& attributes() const { return attributes_; }
+  // One attribute of the Window element, name matched without regard to
+  // case; false for a name it does not know. size resizes the window now.
+  bool setWindowAttribute(std::string_view name, std::string_view value);
+
+  // The font for a control's font id: this window's font of that id, else
+  // the shared one; for -1 or an undefined id this window's default font,
+  // else the shared default, else a built-in 12-pixel font.
+  const Font& font(int id) const;
+  // The attribute list of a Default for that control name: this window's,
+  // else the shared one; null when neither declares one.
+  const std::string* defaultAttributes(std::string_view controlName) const;
+  uint32_t defaultTextColor() const { return kDefaultTextColor; }
+  uint32_t defaultDisabledTextColor() const { return kDefaultDisabledTextColor; }
+
+  // The first control in document order with exactly this name, or null.
+  CControlUI* findControl(std::string_view name) const;
+  template <typename T>
+  T* findControlAs(std::string_view name) const {
+    return dynamic_cast<T*>(findControl(name));
+  }
+
+  Size clientSize() const { return clientSize_; }
+  // The native window's client area changed size (or the layout set it).
+  void setClientSize(Size size);
+  // Placement runs again before the next paint or hit test.
+  void needLayout();
+  void layoutIfNeeded();
+  // Asks the host to paint `area` again.
+  void invalidate(const Rect& area);
+
+  // Paints what lies in `dirty`: the background, then the tree.
+  void paint(Surface& surface, TextRenderer& text, const Rect& dirty);
+  void paint(Surface& surface, TextRenderer& text) { paint(surface, text, surface.bounds()); }
+
+  // True when a control used the event. "click" notifications go out after
+  // the event is fully handled, so receivers may change anything.
+  bool handleEvent(const InputEvent& event);
+  // The resize border under `point`, kNone without one.
+  FrameEdge frameEdgeAt(Point point) const;
+  // Whether a press at `point` moves the window: inside the caption area and
+  // not over a Button or Text.
+  bool isCaptionAt(Point point);
+  Cursor cursorAt(Point point);
+  // The topmost control at `point` that takes the mouse, or null.
+  CControlUI* controlAt(Point point);
+  CControlUI* hotControl() const { return router_.hot(); }
+  CControlUI* focusedControl() const { return router_.focused(); }
+
+  void addNotifier(INotifyUI* receiver);
+  void removeNotifier(INotifyUI* receiver);
+  void sendNotify(std::string_view type, CControlUI* sender);
+
+  // From the input router: keep or release the mouse during a press.
+  void setMouseCapture(bool capture);
+
+ private:
+  void dispatchNotifications();
+
+  Skin& skin_;
+  WindowHost* host_;
+  ResourceTable resources_;
+  WindowAttributes attributes_;
+  std::unique_ptr<CControlUI> root_;
+  Size clientSize_;
+  bool layoutDirty_ = true;
+  bool placing_ = false;
+  InputRouter router_{*this};
+  std::vector<INotifyUI*> receivers_;
+  struct Pending {
+    std::string type;
+    CControlUI* sender;
+  };
+  std::vector<Pending> pending_;
+  int handling_ = 0;         // nesting of handleEvent
+  uint64_t generation_ = 0;  // counts trees: notifications of a cleared one are dropped
+};
