@@ -1,7 +1,9 @@
 # Test plumbing: GoogleTest, the Wine test bed (Windows builds run their test
 # programs through wine64) and the release-service stand-in. Every test
-# requires the "testbed" fixture; tests that talk to the stand-in also take
-# its lock, since they switch its scenarios.
+# requires the "testbed" fixture. Tests that change state the test bed shares
+# (the stand-in's scenarios, the product's registry keys and links, running
+# copies of the product) take one lock, so that none of them runs beside
+# another.
 
 find_package(GTest REQUIRED)
 include(GoogleTest)
@@ -36,15 +38,15 @@ add_test(NAME testbed.standin.stop COMMAND ${_tools}/standin/standin-ctl stop ${
 set_tests_properties(testbed.standin.start PROPERTIES FIXTURES_SETUP testbed)
 set_tests_properties(testbed.standin.stop PROPERTIES FIXTURES_CLEANUP testbed)
 
-# korvane_add_test_program(name SOURCES ... LIBS ... [USES_STANDIN])
+# korvane_add_test_program(name SOURCES ... LIBS ... [SHARED_STATE])
 # One GoogleTest program; each case becomes its own CTest entry.
 function(korvane_add_test_program name)
-  cmake_parse_arguments(T "USES_STANDIN" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SHARED_STATE" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main korvane::defaults)
   set(properties FIXTURES_REQUIRED testbed TIMEOUT 180)
-  if(T_USES_STANDIN)
-    list(APPEND properties RESOURCE_LOCK standin)
+  if(T_SHARED_STATE)
+    list(APPEND properties RESOURCE_LOCK testbed_state)
   endif()
   # Listing the cases at test time, not build time: under Wine that needs the
   # test bed, which the build must not depend on.

@@ -1,0 +1,31 @@
+// The product's registration in HKEY_LOCAL_MACHINE: the product key
+// "Software\Korvane", which the next start reads back, and the uninstall entry
+// "Software\Microsoft\Windows\CurrentVersion\Uninstall\Korvane". Both live in
+// the 32-bit view of the registry, whatever the build's word size. Nothing
+// here deletes a key or a value.
+#pragma once
+
+#include <string>
+
+#include "system/win_handles.h"
+
+// Reads "InstallDir" and "Version" from the product key (KEY_READ). Returns 0
+// when both were read, with `folder` and `version` set to their texts (up to
+// the first NUL; the value types are not examined). Returns -1 when the key
+// cannot be opened, either value is missing, or a value is 512 bytes or
+// longer; `folder` may then already hold "InstallDir" and `version` is
+// untouched.
+int readProductRegistration(std::string& folder, std::string& version);
+
+// Writes the product key ("InstallDir", "Version", "AllUser") and then the
+// uninstall entry from the product texts (system/product.h), every value
+// REG_SZ with its NUL counted, in that order; other values of the keys stay.
+// Returns true when every value was written, after a pause of 500 ms. Returns
+// false at the first key that cannot be opened or created, or value that
+// cannot be set; what was written before stays.
+bool writeProductRegistration();
+
+// HKEY_LOCAL_MACHINE\`keyPath` (32-bit view) opened with KEY_WRITE, created
+// first when it does not exist. Empty when it can be neither opened nor
+// created and reopened.
+ScopedKey openOrCreateKey(const std::string& keyPath);

@@ -1,0 +1,32 @@
+// Small file and process operations of the wizard and the install job. They
+// report only through their results and never show anything.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// True when a file or folder `path` exists (drive roots included).
+bool pathExists(const std::string& path);
+
+// The size in bytes of the file `path`; 0 when it cannot be examined or is
+// 4 GiB or larger.
+uint32_t fileSize(const std::string& path);
+
+// Creates `path` or cuts it to nothing, then writes `count` bytes. True when
+// every byte was written and the file closed cleanly; false when it cannot be
+// opened for writing (nothing is created then) or a write fails.
+bool writeWholeFile(const std::string& path, const void* bytes, size_t count);
+
+// `length` characters drawn from the 26 lower-case and 26 upper-case letters
+// and the digits, the generator reseeded with the time in whole seconds on
+// every call: two calls within one second give the same text. Empty for a
+// length of 0 or less.
+std::string randomName(int length);
+
+// Starts `program` (its path quoted on the command line, so that blanks in it
+// cannot start a shorter path) in `folder` (empty: ours), shown normally,
+// inheriting none of our handles, and does not wait for it. True when Windows
+// started it; false when it could not, or `program` holds a double quote or
+// makes a command line longer than 1,023 characters.
+bool launchProgram(const std::string& program, const std::string& folder);

@@ -1,0 +1,49 @@
+// Stands in for the programs the installer starts or ends. Appends two lines
+// to <its own name>.log beside it: its command line and its working folder.
+// Then, while <its own name>.linger exists beside it, it stays alive (two
+// minutes at most), so that a test can end it or look at it.
+//
+// With --end-my-name it first ends every process named like itself, through
+// the code under test, and exits with kSurvived: a caller that ended itself
+// would show the installer's exit code for ended processes instead.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/scoped.h"
+#include "system/processes.h"
+
+namespace {
+constexpr int kSurvived = 7;
+}
+
+int main() {
+  char path[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return 1;
+  const std::string program(path, length);
+  const std::string stem = program.substr(0, program.rfind('.'));
+
+  char folder[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, folder);
+  {
+    Scoped<PointerTraits<FILE, std::fclose>> log(std::fopen((stem + ".log").c_str(), "ab"));
+    if (!log) return 1;
+    std::fprintf(log.get(), "%s\n%s\n", GetCommandLineA(), folder);
+  }
+
+  if (std::strstr(GetCommandLineA(), "--end-my-name") != nullptr) {
+    terminateProcessesByName(program);
+    return kSurvived;
+  }
+
+  const std::string linger = stem + ".linger";
+  for (int waited = 0;
+       waited < 120000 && GetFileAttributesA(linger.c_str()) != INVALID_FILE_ATTRIBUTES;
+       waited += 50) {
+    Sleep(50);
+  }
+  return 0;
+}

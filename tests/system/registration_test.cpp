@@ -1,0 +1,248 @@
+// The product's registration, written to and read from the prefix's real
+// registry and checked through the explicit 64-bit view, where the 32-bit
+// view's keys lie below WOW6432Node.
+#include "system/registration.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/settings.h"
+#include "system/product.h"
+#include "tests/system/helpers.h"
+
+namespace {
+
+using systest::readValue;
+using systest::storedText;
+using systest::StoredValue;
+
+constexpr char kProductKey[] = "Software\\Korvane";
+constexpr char kUninstallParent[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Korvane";
+// Where the 32-bit view's keys really are.
+constexpr char kProductKey32[] = "Software\\WOW6432Node\\Korvane";
+constexpr char kUninstallParent32[] =
+    "Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+constexpr char kUninstallKey32[] =
+    "Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Korvane";
+
+// The product texts are process-wide: each case sets its own and leaves them
+// as found, and starts and ends with neither key in the registry.
+class ProductRegistration : public ::testing::Test {
+ protected:
+  void SetUp() override { removeKeys(); }
+  void TearDown() override {
+    removeKeys();
+    chosenFolder = savedFolder_;
+    productVersion = savedVersion_;
+  }
+
+  // From both views: keys in the 64-bit one would be left by a broken build.
+  static void removeKeys() {
+    for (const REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+      systest::deleteKey(HKEY_LOCAL_MACHINE, kProductKey, view);
+      systest::deleteKey(HKEY_LOCAL_MACHINE, kUninstallKey, view);
+    }
+  }
+
+  static std::optional<StoredValue> product(const char* name) {
+    return readValue(HKEY_LOCAL_MACHINE, kProductKey32, name, KEY_WOW64_64KEY);
+  }
+  static std::optional<StoredValue> uninstall(const char* name) {
+    return readValue(HKEY_LOCAL_MACHINE, kUninstallKey32, name, KEY_WOW64_64KEY);
+  }
+
+ private:
+  std::string savedFolder_ = chosenFolder;
+  std::string savedVersion_ = productVersion;
+};
+
+TEST_F(ProductRegistration, WritesEveryValueAsTextIntoTheThirtyTwoBitView) {
+  const struct {
+    const char* folder;
+    const char* version;
+    std::vector<std::pair<const char*, std::string>> product;
+    std::vector<std::pair<const char*, std::string>> uninstall;
+  } cases[] = {
+      {"C:\\Program Files (x86)",
+       "9.3.4",
+       {{"InstallDir", "C:\\Program Files (x86)"}, {"Version", "9.3.4"}, {"AllUser", "1"}},
+       {{"DisplayName", "Korvane"},
+        {"UninstallString", "\"C:\\Program Files (x86)\\Korvane\\unins000.exe\""},
+        {"DisplayIcon", "C:\\Program Files (x86)\\Korvane\\Korvane.exe"},
+        {"Publisher", "Tenbrook Technology Co., Ltd"},
+        {"HelpLink", settings::makerSite},
+        {"DisplayVersion", "9.3.4"},
+        {"InstallLocation", "C:\\Program Files (x86)\\Korvane"}}},
+      // A root keeps its backslash, and the version check may have left the
+      // version empty.
+      {"D:\\",
+       "",
+       {{"InstallDir", "D:\\"}, {"Version", ""}, {"AllUser", "1"}},
+       {{"DisplayName", "Korvane"},
+        {"UninstallString", "\"D:\\\\Korvane\\unins000.exe\""},
+        {"DisplayIcon", "D:\\\\Korvane\\Korvane.exe"},
+        {"Publisher", "Tenbrook Technology Co., Ltd"},
+        {"HelpLink", settings::makerSite},
+        {"DisplayVersion", ""},
+        {"InstallLocation", "D:\\\\Korvane"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    removeKeys();
+    chosenFolder = c.folder;
+    productVersion = c.version;
+    ASSERT_TRUE(writeProductRegistration());
+    for (const auto& [name, text] : c.product) EXPECT_EQ(product(name), storedText(text)) << name;
+    for (const auto& [name, text] : c.uninstall) {
+      EXPECT_EQ(uninstall(name), storedText(text)) << name;
+    }
+    // Nothing in the 64-bit view.
+    EXPECT_FALSE(systest::keyExists(HKEY_LOCAL_MACHINE, kProductKey, KEY_WOW64_64KEY));
+    EXPECT_FALSE(systest::keyExists(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WOW64_64KEY));
+
+    std::string folder;
+    std::string version = "untouched";
+    EXPECT_EQ(readProductRegistration(folder, version), 0);
+    EXPECT_EQ(folder, c.folder);
+    EXPECT_EQ(version, c.version);
+  }
+}
+
+TEST_F(ProductRegistration, ASecondInstallationOverwritesOurValuesAndKeepsOthers) {
+  const StoredValue foreign{REG_DWORD, std::string("\x2a\0\0\0", 4)};
+  systest::writeValue(HKEY_LOCAL_MACHINE, kProductKey, "Channel", storedText("beta"),
+                      KEY_WOW64_32KEY);
+  systest::writeValue(HKEY_LOCAL_MACHINE, kUninstallKey, "EstimatedSize", foreign, KEY_WOW64_32KEY);
+
+  chosenFolder = "C:\\Program Files (x86)";
+  productVersion = "9.2.190";
+  ASSERT_TRUE(writeProductRegistration());
+  chosenFolder = "E:\\Apps";
+  productVersion = "9.4.0";
+  ASSERT_TRUE(writeProductRegistration());
+
+  EXPECT_EQ(product("InstallDir"), storedText("E:\\Apps"));
+  EXPECT_EQ(product("Version"), storedText("9.4.0"));
+  EXPECT_EQ(uninstall("UninstallString"), storedText("\"E:\\Apps\\Korvane\\unins000.exe\""));
+  EXPECT_EQ(uninstall("DisplayIcon"), storedText("E:\\Apps\\Korvane\\Korvane.exe"));
+  EXPECT_EQ(uninstall("InstallLocation"), storedText("E:\\Apps\\Korvane"));
+  EXPECT_EQ(uninstall("DisplayVersion"), storedText("9.4.0"));
+  EXPECT_EQ(product("Channel"), storedText("beta"));
+  EXPECT_EQ(uninstall("EstimatedSize"), foreign);
+
+  std::string folder;
+  std::string version;
+  EXPECT_EQ(readProductRegistration(folder, version), 0);
+  EXPECT_EQ(folder, "E:\\Apps");
+  EXPECT_EQ(version, "9.4.0");
+}
+
+TEST_F(ProductRegistration, ReadsBothValuesOrGivesMinusOne) {
+  const std::string longest(510, 'x');  // with its NUL, one byte short of 512
+  const std::string tooLong(511, 'x');  // 512 with its NUL
+  const struct {
+    const char* what;
+    std::vector<std::pair<const char*, StoredValue>> values;  // none: no key at all
+    int result;
+    std::string folder;
+    std::string version;
+  } cases[] = {
+      {"never installed", {}, -1, "before", "before"},
+      {"no version", {{"InstallDir", storedText("C:\\Apps")}}, -1, "C:\\Apps", "before"},
+      {"no folder", {{"Version", storedText("9.2.190")}}, -1, "before", "before"},
+      {"both",
+       {{"InstallDir", storedText("C:\\Apps")}, {"Version", storedText("9.1")}},
+       0,
+       "C:\\Apps",
+       "9.1"},
+      {"longest folder",
+       {{"InstallDir", storedText(longest)}, {"Version", storedText("9.1")}},
+       0,
+       longest,
+       "9.1"},
+      {"folder of 512 bytes",
+       {{"InstallDir", storedText(tooLong)}, {"Version", storedText("9.1")}},
+       -1,
+       "before",
+       "before"},
+      {"version of 512 bytes",
+       {{"InstallDir", storedText("C:\\Apps")}, {"Version", storedText(tooLong)}},
+       -1,
+       "C:\\Apps",
+       "before"},
+      // Stored without a NUL, or as another type: the text is what counts.
+      {"no terminator",
+       {{"InstallDir", {REG_SZ, "C:\\Apps"}},
+        {"Version", {REG_EXPAND_SZ, std::string("9.1\0", 4)}}},
+       0,
+       "C:\\Apps",
+       "9.1"},
+      {"text after a NUL",
+       {{"InstallDir", {REG_BINARY, std::string("C:\\Apps\0junk", 12)}},
+        {"Version", storedText("9.1")}},
+       0,
+       "C:\\Apps",
+       "9.1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    removeKeys();
+    for (const auto& [name, value] : c.values) {
+      systest::writeValue(HKEY_LOCAL_MACHINE, kProductKey, name, value, KEY_WOW64_32KEY);
+    }
+    std::string folder = "before";
+    std::string version = "before";
+    EXPECT_EQ(readProductRegistration(folder, version), c.result);
+    EXPECT_EQ(folder, c.folder);
+    EXPECT_EQ(version, c.version);
+  }
+}
+
+// A non-volatile key cannot be made below a volatile one: a volatile parent
+// of the uninstall entry makes the second key fail after the first is done.
+TEST_F(ProductRegistration, AFailureHalfWayKeepsWhatWasWritten) {
+  const ScopedKey parent =
+      openKey(HKEY_LOCAL_MACHINE, kUninstallParent32, KEY_READ | KEY_WOW64_64KEY);
+  DWORD subkeys = 0;
+  DWORD values = 0;
+  if (parent) {
+    RegQueryInfoKeyA(parent.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
+                     nullptr, nullptr, nullptr, nullptr);
+  }
+  if (subkeys != 0 || values != 0) GTEST_SKIP() << "the 32-bit uninstall key holds other entries";
+  const bool parentExisted = static_cast<bool>(parent);
+  systest::deleteKey(HKEY_LOCAL_MACHINE, kUninstallParent, KEY_WOW64_32KEY);
+  {
+    HKEY volatileParent = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallParent, 0, nullptr, REG_OPTION_VOLATILE,
+                              KEY_READ | KEY_WOW64_32KEY, nullptr, &volatileParent, nullptr),
+              ERROR_SUCCESS);
+    const ScopedKey closed(volatileParent);
+  }
+
+  chosenFolder = "C:\\Apps";
+  productVersion = "9.5";
+  const bool written = writeProductRegistration();
+
+  systest::deleteKey(HKEY_LOCAL_MACHINE, kUninstallParent, KEY_WOW64_32KEY);
+  if (parentExisted) {
+    HKEY restored = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallParent, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_READ | KEY_WOW64_32KEY, nullptr, &restored, nullptr),
+        ERROR_SUCCESS);
+    const ScopedKey closed(restored);
+  }
+
+  EXPECT_FALSE(written);
+  EXPECT_EQ(product("InstallDir"), storedText("C:\\Apps"));
+  EXPECT_EQ(product("Version"), storedText("9.5"));
+  EXPECT_EQ(product("AllUser"), storedText("1"));
+}
+
+}  // namespace
