@@ -1,5 +1,11 @@
 #include "install/install.h"
 
+#include "base/settings.h"
+
+std::string fallbackPackageAddress() {
+  return std::string("https://") + settings::downloadHost + "/products/korvane.zip";
+}
+
 Install& Install::instance() {
   // C++11 guarantees that concurrent first calls wait for one construction.
   static Install job;

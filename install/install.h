@@ -21,6 +21,10 @@ inline constexpr int32_t DownloadFailed = -2;    // no package file to unpack
 inline constexpr int32_t ExtractFailed = -3;     // unpacking left no product program
 }  // namespace InstallStage
 
+// "https://" + downloadHost + "/products/korvane.zip": where the package is
+// fetched from when the release service names none.
+std::string fallbackPackageAddress();
+
 class Install {
  public:
   // The single job object, created on first use (safely from any thread)
@@ -35,6 +39,15 @@ class Install {
   // (percent * 0.8 + 5, truncated) and hands it to onProgress with an empty
   // text. Called by the running download on the worker thread.
   void reportDownloadProgress(int32_t percent);
+
+  // Windows only. Runs one installation into `productFolder` (the chosen
+  // folder + "\Korvane", no trailing backslash) on the calling thread:
+  // start report, package address (five tries, then the fixed address),
+  // download (one more try from the fixed address), end of running copies,
+  // clean-up, extraction, links, registration, end report. Reports every
+  // stage through onStage, which must be set. Returns true when the
+  // product's program is in place afterwards.
+  bool run(const std::string& productFolder);
 
   // Set by the window before a run; invoked on the worker thread.
   std::function<void(int32_t position, const std::string& text)> onProgress;

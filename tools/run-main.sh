@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Sets everything up and runs the main job against the local release-service
-# stand-in: for now the package fetch (version check, then the package
-# download with its progress positions), in the Windows test build under Wine.
+# stand-in: a complete installation by the Windows test build under Wine, into
+# "C:\Program Files (x86)\Korvane" of the test prefix, printing every stage and
+# download position, then the registry values and links it made. (Until the
+# wizard window exists, the console driver korvane-install runs the job.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/bootstrap.sh
 cmake --preset win64 >/dev/null
-cmake --build --preset win64 --target korvane-fetch fakebrowser
+cmake --build --preset win64 --target korvane-install fakebrowser
 
 build=build/win64
 standin_dir=$(sed -n 's/^KORVANE_STANDIN_DIR:PATH=//p' $build/CMakeCache.txt)
@@ -29,5 +31,6 @@ urllib.request.urlopen(urllib.request.Request(
     data=b"package=slow&piece=65536&delay_ms=40", method="POST"), timeout=10).read()
 PY
 # libcurl's transfer diagnostics go to standard error; keep them apart.
-$build/wine-run $build/tools/fetch/korvane-fetch.exe 2>"$build/korvane-fetch.stderr.log" | tr -d '\r'
-echo "(libcurl's diagnostics: $build/korvane-fetch.stderr.log)"
+$build/wine-run $build/tools/install-run/korvane-install.exe 'C:\Program Files (x86)' \
+  2>"$build/korvane-install.stderr.log" | tr -d '\r'
+echo "(libcurl's diagnostics: $build/korvane-install.stderr.log)"

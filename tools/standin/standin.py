@@ -390,6 +390,7 @@ SCENARIOS = {
     },
     "package": {
         "ok": {},
+        "empty": {},
         "not_found": {},
         "chunked": {},
         "stall": {"after": _int(0, MAX_BLOB)},
@@ -791,6 +792,8 @@ class Handler(BaseHTTPRequestHandler):
         full = path + ("?" + query if query else "")
         if name == "ok":
             self._serve_ok(content)
+        elif name == "empty":
+            self._reply(200, b"", content.ctype)
         elif name == "not_found":
             self._reply(404, NOT_FOUND_PAGE, "text/html")
         elif name.startswith("redirect_"):

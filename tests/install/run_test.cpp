@@ -1,0 +1,319 @@
+// Install::run against the stand-in, in the test prefix: the stage
+// sequences of every ending, the reports it sends, and what it leaves on disk.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "install/install.h"
+#include "install/package_hold.h"
+#include "install/previous_files.h"
+#include "extract/zip_extractor.h"
+#include "service/http.h"
+#include "system/product.h"
+#include "system/registration.h"
+#include "tests/support/scratch.h"
+#include "tests/support/standin_client.h"
+
+namespace {
+
+constexpr int32_t kPosition = 1000;  // marks a download position among the stages
+
+class InstallRun : public standin::Test {
+ protected:
+  void SetUp() override {
+    standin::Test::SetUp();
+    chosenFolder = scratch.path().string();
+    productVersion = "9.2.190";
+    Install& job = Install::instance();
+    job.onStage = [this](int32_t stage) { events.push_back(stage); };
+    job.onProgress = [this](int32_t position, const std::string&) {
+      if (events.empty() || events.back() != kPosition) events.push_back(kPosition);
+      positions.push_back(position);
+    };
+  }
+  void TearDown() override {
+    Install::instance().onStage = nullptr;
+    Install::instance().onProgress = nullptr;
+    setDownloadStallSecondsForTesting(0);
+    // Whatever the ending, the package never outlives the run.
+    EXPECT_FALSE(std::filesystem::exists(Install::instance().packagePath))
+        << Install::instance().packagePath;
+  }
+
+  bool run() {
+    const auto begin = std::chrono::steady_clock::now();
+    const bool installed = Install::instance().run(productFolder());
+    seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - begin)
+                  .count();
+    return installed;
+  }
+
+  // The stages alone, positions left out.
+  std::vector<int32_t> stages() const {
+    std::vector<int32_t> only;
+    for (int32_t event : events) {
+      if (event != kPosition) only.push_back(event);
+    }
+    return only;
+  }
+
+  // The stages, with one kPosition standing for each run of positions.
+  std::vector<int32_t> events;
+  std::vector<int32_t> positions;
+  long long seconds = 0;
+  ScratchFolder scratch;
+};
+
+// Paths of the requests the stand-in recorded, in order.
+std::vector<std::string> requestPaths() {
+  std::vector<std::string> paths;
+  const int count = standin::count();
+  for (int i = 0; i < count; ++i) paths.push_back(standin::recorded("path", i));
+  return paths;
+}
+
+std::string endReport() {
+  const int count = standin::count();
+  for (int i = count - 1; i >= 0; --i) {
+    if (standin::recorded("path", i) == "/install_end") return standin::recorded("body", i);
+  }
+  return {};
+}
+
+// The error field of an end report, and its tm.
+std::string errorOf(const std::string& body) {
+  std::smatch match;
+  return std::regex_match(body, match, std::regex("soft=korvane&status=1&tm=\\d+&system=win&error=(.*)&lang=en"))
+             ? match[1].str()
+             : "<not a failure report: " + body + ">";
+}
+
+std::string commonFolder(int id) {
+  char folder[MAX_PATH] = {};
+  SHGetFolderPathA(nullptr, id, nullptr, SHGFP_TYPE_CURRENT, folder);
+  return folder;
+}
+
+TEST_F(InstallRun, SucceedsAtTheFirstTry) {
+  const std::string desktopLink = commonFolder(CSIDL_COMMON_DESKTOPDIRECTORY) + "\\Korvane.lnk";
+  const std::string startMenuLink = commonFolder(CSIDL_COMMON_STARTMENU) + "\\Korvane.lnk";
+  DeleteFileA(desktopLink.c_str());
+  DeleteFileA(startMenuLink.c_str());
+
+  ASSERT_TRUE(run());
+  const std::vector<int32_t> expected{1, 2, kPosition, 3, 4, 5, 10};
+  EXPECT_EQ(events, expected);
+  ASSERT_FALSE(positions.empty());
+  EXPECT_EQ(positions.back(), 85);
+
+  const std::vector<std::string> paths{"/install_start", "/getversion", "/products/korvane.zip",
+                                       "/install_end"};
+  EXPECT_EQ(requestPaths(), paths);
+  EXPECT_EQ(standin::recorded("body", 0), "soft=korvane&system=win&lang=en");
+  std::smatch match;
+  const std::string end = endReport();
+  ASSERT_TRUE(std::regex_match(end, match,
+                               std::regex("soft=korvane&status=0&tm=(\\d+)&system=win&error=success&lang=en")))
+      << end;
+  EXPECT_LE(std::stoll(match[1].str()), seconds);
+
+  for (const char* file : {"Korvane.exe", "unins000.exe", "readme.txt", "data\\core.pak", "data\\lang\\en.lng"}) {
+    EXPECT_TRUE(std::filesystem::exists(productFolder() + "\\" + file)) << file;
+  }
+  std::string folder, version;
+  ASSERT_EQ(readProductRegistration(folder, version), 0);
+  EXPECT_EQ(folder, chosenFolder);
+  EXPECT_EQ(version, "9.2.190");
+  EXPECT_TRUE(std::filesystem::exists(desktopLink));
+  EXPECT_TRUE(std::filesystem::exists(startMenuLink));
+}
+
+TEST_F(InstallRun, ServiceThatNeverAcceptsCostsFiveTriesThenTheFixedAddress) {
+  standin::setScenario("getversion=never_accepted");
+  ASSERT_TRUE(run());
+  const std::vector<std::string> paths{"/install_start", "/getversion", "/getversion", "/getversion",
+                                       "/getversion", "/getversion", "/products/korvane.zip",
+                                       "/install_end"};
+  EXPECT_EQ(requestPaths(), paths);
+  EXPECT_GE(seconds, 5);  // a pause after every refusal, the fifth included
+  EXPECT_EQ(events.back(), 10);
+}
+
+TEST_F(InstallRun, AcceptedEmptyAddressFallsBackToTheFixedAddress) {
+  standin::setScenario("getversion=empty_address");
+  ASSERT_TRUE(run());
+  const std::vector<std::string> paths{"/install_start", "/getversion", "/products/korvane.zip",
+                                       "/install_end"};
+  EXPECT_EQ(requestPaths(), paths);
+  EXPECT_EQ(events.back(), 10);
+}
+
+TEST_F(InstallRun, BothDownloadsFailingBeforeDataEndTheRun) {
+  standin::setScenario("package=reset&after=0");
+  ASSERT_FALSE(run());
+  const std::vector<int32_t> expected{1, 2, -2};
+  EXPECT_EQ(events, expected);
+  const std::string error = errorOf(endReport());
+  const std::string suffix = " [file no exist]";
+  ASSERT_GT(error.size(), suffix.size());
+  EXPECT_EQ(error.substr(error.size() - suffix.size()), suffix);
+  EXPECT_NE(error, "download error" + suffix);  // the second transfer's own text
+  int packageRequests = 0;
+  for (const std::string& path : requestPaths()) packageRequests += path == "/products/korvane.zip";
+  EXPECT_EQ(packageRequests, 2);
+}
+
+TEST_F(InstallRun, TransferWithoutDataTriesNoFallback) {
+  standin::setScenario("package=empty");
+  ASSERT_FALSE(run());
+  const std::vector<int32_t> expected{1, 2, -2};
+  EXPECT_EQ(events, expected);
+  EXPECT_EQ(errorOf(endReport()), "download error [file no exist]");
+  const std::vector<std::string> paths{"/install_start", "/getversion", "/products/korvane.zip",
+                                       "/install_end"};
+  EXPECT_EQ(requestPaths(), paths);
+}
+
+TEST_F(InstallRun, PackageThatIsNoArchiveEndsInExtractionFailure) {
+  std::filesystem::create_directories(productFolder());
+  { std::ofstream(productFolder() + "\\Korvane.exe") << "old program"; }
+  // The page the stand-in sends instead of the package, for its size.
+  standin::setScenario("package=not_found");
+  ScratchFolder probe;
+  std::string ignored;
+  ASSERT_EQ(downloadFile(standin::packageAddress(), probe.file("page"), ignored), 0);
+  events.clear();
+  standin::reset();
+  standin::setScenario("package=not_found");
+
+  ASSERT_FALSE(run());
+  const std::vector<int32_t> expected{1, 2, 3, -3};
+  EXPECT_EQ(stages(), expected);
+  EXPECT_FALSE(std::filesystem::exists(productFolder() + "\\Korvane.exe"));  // the clean-up took it
+  const std::string error = errorOf(endReport());
+  const std::string opening = "OpenZip error code 02 " + Install::instance().packagePath + " ";
+  EXPECT_EQ(error.substr(0, opening.size()), opening) << error;
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(error, match, std::regex("GetLastError\\(\\):-?\\d+ size (\\d+)$"))) << error;
+  EXPECT_EQ(std::stoull(match[1].str()), std::filesystem::file_size(probe.file("page")));
+}
+
+TEST_F(InstallRun, OldProgramThatSurvivesTheCleanUpCountsAsInstalled) {
+  std::filesystem::create_directories(productFolder());
+  const std::string program = productFolder() + "\\Korvane.exe";
+  // Held open without sharing, as by a copy that could not be ended.
+  ScopedHandle held(CreateFileA(program.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(held);
+  standin::setScenario("package=not_found");
+
+  EXPECT_TRUE(run());
+  const std::vector<int32_t> expected{1, 2, 3, 4, 5, 10};
+  EXPECT_EQ(stages(), expected);
+  EXPECT_NE(endReport().find("&error=success&"), std::string::npos);
+}
+
+TEST_F(InstallRun, StalledDownloadEndsTheRun) {
+  setDownloadStallSecondsForTesting(2);
+  standin::setScenario("package=stall&after=65536");
+  EXPECT_FALSE(run());
+  ASSERT_FALSE(events.empty());
+  EXPECT_TRUE(events.back() == -2 || events.back() == -3) << events.back();
+}
+
+TEST(PackageHold, KeepsOthersFromChangingThePackageButLetsItBeUnpacked) {
+  standin::reset();
+  ScratchFolder scratch;
+  const std::string package = scratch.file("package.zip");
+  std::string error;
+  ASSERT_EQ(downloadFile(standin::packageAddress(), package, error), 0);
+
+  PackageHold hold(package);
+  ASSERT_TRUE(hold.held());
+  EXPECT_FALSE(DeleteFileA(package.c_str()));
+  EXPECT_FALSE(MoveFileA(package.c_str(), scratch.file("moved.zip").c_str()));
+  ScopedHandle writer(CreateFileA(package.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr));
+  EXPECT_FALSE(writer);
+
+  std::string failure = "untouched";
+  EXPECT_TRUE(ZipExtractor().extractAll(package, scratch.file("out"), failure)) << failure;
+  EXPECT_TRUE(std::filesystem::exists(scratch.file("out\\Korvane.exe")));
+
+  hold.release();
+  EXPECT_TRUE(DeleteFileA(package.c_str()));
+}
+
+TEST(PackageHold, MissingFileIsNotHeld) {
+  ScratchFolder scratch;
+  EXPECT_FALSE(PackageHold(scratch.file("none.zip")).held());
+}
+
+TEST(CleanUp, DecidesPerEntry) {
+  const struct {
+    const char* name;
+    uint32_t attributes;
+    CleanupAction action;
+  } cases[] = {
+      {".", FILE_ATTRIBUTE_DIRECTORY, CleanupAction::Leave},
+      {"..", FILE_ATTRIBUTE_DIRECTORY, CleanupAction::Leave},
+      {"set.ini", FILE_ATTRIBUTE_ARCHIVE, CleanupAction::Leave},
+      {"hw.db", FILE_ATTRIBUTE_NORMAL, CleanupAction::Leave},
+      {"korvane.zip", FILE_ATTRIBUTE_DIRECTORY, CleanupAction::Leave},  // kept names cover folders too
+      {"Set.ini", FILE_ATTRIBUTE_ARCHIVE, CleanupAction::Delete},       // byte-wise comparison
+      {"Korvane.exe", FILE_ATTRIBUTE_ARCHIVE, CleanupAction::Delete},
+      {"old.dll", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY, CleanupAction::Delete},
+      {"data", FILE_ATTRIBUTE_DIRECTORY, CleanupAction::Enter},
+      {"desktop.ini", FILE_ATTRIBUTE_SYSTEM, CleanupAction::Leave},
+      {"cache", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_TEMPORARY, CleanupAction::Leave},
+      {"secret.txt", FILE_ATTRIBUTE_ENCRYPTED, CleanupAction::Leave},
+      {"junction", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, CleanupAction::Unlink},
+      {"link.dll", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT, CleanupAction::Unlink},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cleanupActionFor(c.name, c.attributes), c.action) << c.name << " " << c.attributes;
+  }
+}
+
+TEST(CleanUp, KeepsKeptNamesAndFoldersAtEveryDepth) {
+  ScratchFolder scratch;
+  const std::filesystem::path root = scratch.path() / "Korvane";
+  // Names differing only in case cannot share a folder on Windows.
+  const char* kept[] = {"set.ini", "hw.db", "korvane.zip", "sub/set.ini", "sub/deeper/hw.db"};
+  const char* removed[] = {"Korvane.exe", "other/Set.ini", "other/HW.DB", "sub/a.dll",
+                           "sub/deeper/b.txt"};
+  for (const auto& list : {std::vector<const char*>(std::begin(kept), std::end(kept)),
+                           std::vector<const char*>(std::begin(removed), std::end(removed))}) {
+    for (const char* name : list) {
+      std::filesystem::create_directories((root / name).parent_path());
+      std::ofstream(root / name) << name;
+    }
+  }
+  std::filesystem::create_directories(root / "empty");
+  const std::filesystem::path system = root / "desktop.ini";
+  std::ofstream(system) << "system";
+  SetFileAttributesA(system.string().c_str(), FILE_ATTRIBUTE_SYSTEM);
+  const std::filesystem::path busy = root / "sub" / "busy.dll";
+  std::ofstream(busy) << "busy";
+  ScopedHandle held(CreateFileA(busy.string().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+
+  removePreviousFiles(root.string());
+
+  for (const char* name : kept) EXPECT_TRUE(std::filesystem::exists(root / name)) << name;
+  for (const char* name : removed) EXPECT_FALSE(std::filesystem::exists(root / name)) << name;
+  for (const char* folder : {"sub", "sub/deeper", "other", "empty"}) {
+    EXPECT_TRUE(std::filesystem::is_directory(root / folder)) << folder;
+  }
+  EXPECT_TRUE(std::filesystem::exists(system));
+  EXPECT_TRUE(std::filesystem::exists(busy));  // in use: stays, nothing reported
+}
+
+}  // namespace
