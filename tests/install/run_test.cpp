@@ -123,7 +123,8 @@ TEST_F(InstallRun, SucceedsAtTheFirstTry) {
   ASSERT_TRUE(std::regex_match(end, match,
                                std::regex("soft=korvane&status=0&tm=(\\d+)&system=win&error=success&lang=en")))
       << end;
-  EXPECT_LE(std::stoll(match[1].str()), seconds);
+  // Whole seconds of the wall clock: up to one more than the measured span.
+  EXPECT_LE(std::stoll(match[1].str()), seconds + 1);
 
   for (const char* file : {"Korvane.exe", "unins000.exe", "readme.txt", "data\\core.pak", "data\\lang\\en.lng"}) {
     EXPECT_TRUE(std::filesystem::exists(productFolder() + "\\" + file)) << file;

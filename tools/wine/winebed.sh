@@ -126,6 +126,27 @@ unlink_devices() {
   rm -f "$WINEPREFIX"/dosdevices/com* "$WINEPREFIX"/dosdevices/lpt*
 }
 
+# Runs a Windows program with its output in files that we stream, never on
+# the caller's own stdout and stderr: processes Wine starts on the program's
+# behalf (the desktop's explorer, for one) inherit its handles and live on
+# for a while, and a caller reading a pipe (ctest) would wait for them too.
+run_program() {
+  local out err pid status=0
+  out=$(mktemp "$bed/run.XXXXXX")
+  err=$out.err
+  : >"$err"
+  "$loader" "$@" >"$out" 2>"$err" &
+  pid=$!
+  tail -q -n +1 -s 0.2 --pid=$pid -f "$out" &
+  local follow_out=$!
+  tail -q -n +1 -s 0.2 --pid=$pid -f "$err" >&2 &
+  local follow_err=$!
+  wait $pid || status=$?
+  wait $follow_out $follow_err || true
+  rm -f "$out" "$err"
+  return $status
+}
+
 start_bed() {
   mkdir -p "$bed/home"
   exec 9>"$bed/lock"
@@ -142,7 +163,7 @@ case $action in
   run)
     [ $# -ge 1 ] || usage
     start_bed
-    exec "$loader" "$@"
+    run_program "$@"
     ;;
   stop)
     "$server" -k </dev/null >/dev/null 2>&1 || true
