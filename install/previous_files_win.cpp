@@ -8,16 +8,6 @@
 
 namespace {
 
-struct FindTraits {
-  using Handle = HANDLE;
-  static Handle invalid() noexcept { return INVALID_HANDLE_VALUE; }
-  static bool isValid(Handle handle) noexcept { return handle != INVALID_HANDLE_VALUE; }
-  static void close(Handle handle) noexcept {
-    win_handles_detail::closeKeepingError([handle] { FindClose(handle); });
-  }
-};
-using ScopedFind = Scoped<FindTraits>;
-
 bool isKept(const char* name) {
   for (const char* kept : {"set.ini", "hw.db", "korvane.zip"}) {
     if (std::strcmp(name, kept) == 0) return true;

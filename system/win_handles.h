@@ -38,6 +38,18 @@ struct HandleTraits {
 };
 using ScopedHandle = Scoped<HandleTraits>;
 
+// A FindFirstFile enumeration: INVALID_HANDLE_VALUE when it could not start,
+// ended with FindClose, not CloseHandle.
+struct FindTraits {
+  using Handle = HANDLE;
+  static Handle invalid() noexcept { return INVALID_HANDLE_VALUE; }
+  static bool isValid(Handle handle) noexcept { return handle != INVALID_HANDLE_VALUE; }
+  static void close(Handle handle) noexcept {
+    win_handles_detail::closeKeepingError([handle] { FindClose(handle); });
+  }
+};
+using ScopedFind = Scoped<FindTraits>;
+
 // A handle that is empty when null and goes back with a plain function.
 template <typename H, auto Close>
 struct NullableTraits {
