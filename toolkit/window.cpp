@@ -198,3 +198,9 @@ void CWindowUI::dispatchNotifications() {
 void CWindowUI::setMouseCapture(bool capture) {
   if (host_ != nullptr) host_->setMouseCapture(capture);
 }
+
+std::string CWindowUI::clipboardText() { return host_ != nullptr ? host_->clipboardText() : std::string(); }
+
+bool CWindowUI::setClipboardText(std::string_view text) {
+  return host_ != nullptr && host_->setClipboardText(text);
+}

@@ -23,6 +23,7 @@
 #include "toolkit/input/input_router.h"
 #include "toolkit/input/notify.h"
 #include "toolkit/markup/layout_loader.h"
+#include "toolkit/paint/block_text_renderer.h"
 #include "toolkit/platform/text_renderer.h"
 #include "toolkit/platform/window_host.h"
 #include "toolkit/resources/skin.h"
@@ -115,6 +116,15 @@ class CWindowUI {
 
   // From the input router: keep or release the mouse during a press.
   void setMouseCapture(bool capture);
+  // The host's clipboard (toolkit/platform/window_host.h).
+  std::string clipboardText();
+  bool setClipboardText(std::string_view text);
+
+  // What controls measure text with outside painting (a field placing its
+  // caret): the renderer the window is painted with, so both agree. Until
+  // the host sets one, the stand-in renderer.
+  void setTextMeasurer(TextRenderer* text) { measurer_ = text; }
+  TextRenderer& textMeasurer() { return measurer_ != nullptr ? *measurer_ : standInMeasurer_; }
 
  private:
   void dispatchNotifications();
@@ -134,6 +144,8 @@ class CWindowUI {
     CControlUI* sender;
   };
   std::vector<Pending> pending_;
+  TextRenderer* measurer_ = nullptr;
+  BlockTextRenderer standInMeasurer_;
   int handling_ = 0;         // nesting of handleEvent
   uint64_t generation_ = 0;  // counts trees: notifications of a cleared one are dropped
 };

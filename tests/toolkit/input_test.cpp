@@ -236,8 +236,9 @@ TEST(Editing, TheFolderFieldTakesTypingAndLeavesEnterToTheWindow) {
   t.window.setClientSize({656, 475});
   auto* edit = t.window.findControlAs<CRichEditUI>("edit_dir");
   edit->setText("C:\\Program Files (x86)");
-  t.window.handleEvent(InputEvent::mouse(InputEvent::kMouseDown, {200, 450}));
-  t.window.handleEvent(InputEvent::mouse(InputEvent::kMouseUp, {200, 450}));
+  // Past the end of the text: the press puts the caret there.
+  t.window.handleEvent(InputEvent::mouse(InputEvent::kMouseDown, {400, 450}));
+  t.window.handleEvent(InputEvent::mouse(InputEvent::kMouseUp, {400, 450}));
   EXPECT_EQ(t.window.focusedControl(), edit);
   EXPECT_EQ(t.window.cursorAt({200, 450}), Cursor::kIBeam);
 

@@ -21,6 +21,13 @@ enum class Key {
   kReturn,
   kEscape,
   kTab,
+  kInsert,
+  // Letters that editing shortcuts use (with ctrl); typed text arrives as
+  // kChar.
+  kA,
+  kC,
+  kV,
+  kX,
 };
 
 struct InputEvent {
@@ -41,6 +48,8 @@ struct InputEvent {
   Key key = Key::kNone;
   uint32_t codepoint = 0;
   bool ctrl = false;
+  bool shift = false;
+  int clicks = 1;  // kMouseDown: 2 for the second press of a double click
 
   static InputEvent mouse(Type type, Point point) {
     InputEvent event;
@@ -53,11 +62,12 @@ struct InputEvent {
     event.wheelDelta = delta;
     return event;
   }
-  static InputEvent keyDown(Key key, bool ctrl = false) {
+  static InputEvent keyDown(Key key, bool ctrl = false, bool shift = false) {
     InputEvent event;
     event.type = kKeyDown;
     event.key = key;
     event.ctrl = ctrl;
+    event.shift = shift;
     return event;
   }
   static InputEvent character(uint32_t codepoint) {
@@ -91,6 +101,8 @@ struct ControlEvent {
   Key key = Key::kNone;
   uint32_t codepoint = 0;
   bool ctrl = false;
+  bool shift = false;
+  int clicks = 1;
 };
 
 enum class Cursor { kArrow, kIBeam, kSizeNS };

@@ -13,6 +13,15 @@ ControlEvent at(ControlEvent::Type type, Point point, bool over = false) {
   return event;
 }
 
+// The same, with the modifiers and click count of the input that caused it.
+ControlEvent from(const InputEvent& input, ControlEvent::Type type, bool over = false) {
+  ControlEvent event = at(type, input.point, over);
+  event.ctrl = input.ctrl;
+  event.shift = input.shift;
+  event.clicks = input.clicks;
+  return event;
+}
+
 }  // namespace
 
 void InputRouter::reset() {
@@ -48,7 +57,7 @@ bool InputRouter::handle(const InputEvent& event) {
     case InputEvent::kMouseMove: {
       CControlUI* under = window_.controlAt(event.point);
       if (captured_ != nullptr) {
-        captured_->handleEvent(at(ControlEvent::kMouseMove, event.point, under == captured_));
+        captured_->handleEvent(from(event, ControlEvent::kMouseMove, under == captured_));
         return true;
       }
       setHot(under, event.point);
@@ -63,7 +72,7 @@ bool InputRouter::handle(const InputEvent& event) {
         return under != nullptr;
       }
       setFocus(under->takesFocus() ? under : nullptr);
-      if (under->handleEvent(at(ControlEvent::kButtonDown, event.point))) {
+      if (under->handleEvent(from(event, ControlEvent::kButtonDown))) {
         captured_ = under;
         window_.setMouseCapture(true);
       }
@@ -94,10 +103,10 @@ bool InputRouter::handle(const InputEvent& event) {
     case InputEvent::kKeyDown:
     case InputEvent::kChar: {
       if (focused_ == nullptr || !focused_->isVisible()) return false;
-      ControlEvent key = at(event.type == InputEvent::kKeyDown ? ControlEvent::kKeyDown : ControlEvent::kChar, {});
+      ControlEvent key = from(event, event.type == InputEvent::kKeyDown ? ControlEvent::kKeyDown : ControlEvent::kChar);
+      key.point = {};
       key.key = event.key;
       key.codepoint = event.codepoint;
-      key.ctrl = event.ctrl;
       return focused_->handleEvent(key);
     }
   }

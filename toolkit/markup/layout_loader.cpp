@@ -44,7 +44,7 @@ bool parse(std::string_view text, pugi::xml_document& document, LoadResult* resu
 
 class Builder {
  public:
-  explicit Builder(CWindowUI& window) : window_(window) {}
+  Builder(CWindowUI& window, IDialogBuilderCallback* callback) : window_(window), callback_(callback) {}
 
   LoadResult build(std::string_view text, std::string_view file) {
     LoadResult result;
@@ -147,6 +147,7 @@ class Builder {
   CControlUI* buildControl(const pugi::xml_node& element, CContainerUI* parent, int depth) {
     if (depth > kMaxLayoutDepth || !spend()) return nullptr;
     std::unique_ptr<CControlUI> created = createControl(element.name());
+    if (created == nullptr && callback_ != nullptr) created = callback_->createControl(element.name());
     if (created == nullptr) return nullptr;
     created->attach(&window_);
     if (CContainerUI* container = created->asContainer()) buildChildren(element, *container, depth);
@@ -208,6 +209,7 @@ class Builder {
   }
 
   CWindowUI& window_;
+  IDialogBuilderCallback* callback_;
   int budget_ = kMaxLayoutElements;
   std::vector<std::string> including_;  // lower-case names of the fragments being built
   std::map<std::string, std::unique_ptr<pugi::xml_document>> fragments_;
@@ -234,19 +236,20 @@ std::string LoadResult::description() const {
   return name;
 }
 
-LoadResult loadLayoutText(CWindowUI& window, std::string_view text, std::string_view file) {
+LoadResult loadLayoutText(CWindowUI& window, std::string_view text, std::string_view file,
+                          IDialogBuilderCallback* callback) {
   window.clear();
-  return Builder(window).build(text, file);
+  return Builder(window, callback).build(text, file);
 }
 
-LoadResult loadLayout(CWindowUI& window, std::string_view file) {
+LoadResult loadLayout(CWindowUI& window, std::string_view file, IDialogBuilderCallback* callback) {
   window.clear();
   std::string text;
   LoadResult result;
   result.file = std::string(file);
   switch (readLayout(window, file, text)) {
     case ReadStatus::kOk:
-      return Builder(window).build(text, file);
+      return Builder(window, callback).build(text, file);
     case ReadStatus::kNotFound:
       result.status = LoadStatus::kMissing;
       break;

@@ -21,10 +21,21 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
+class CControlUI;
 class CWindowUI;
+
+// The window's own control factory: asked for a control element whose name
+// is none of the toolkit's. The control it returns is built like any other;
+// null skips the element with everything inside it.
+class IDialogBuilderCallback {
+ public:
+  virtual ~IDialogBuilderCallback() = default;
+  virtual std::unique_ptr<CControlUI> createControl(std::string_view elementName) = 0;
+};
 
 inline constexpr size_t kMaxLayoutBytes = 4 * 1024 * 1024;
 inline constexpr int kMaxLayoutDepth = 100;
@@ -53,8 +64,10 @@ struct LoadResult {
 };
 
 // Builds the skin's layout `file` into `window`, replacing what it held.
-LoadResult loadLayout(CWindowUI& window, std::string_view file);
+LoadResult loadLayout(CWindowUI& window, std::string_view file,
+                      IDialogBuilderCallback* callback = nullptr);
 
 // The same for a layout given as text (`file` only names it in the result);
 // its Includes still come from the window's skin.
-LoadResult loadLayoutText(CWindowUI& window, std::string_view text, std::string_view file = {});
+LoadResult loadLayoutText(CWindowUI& window, std::string_view text, std::string_view file = {},
+                          IDialogBuilderCallback* callback = nullptr);

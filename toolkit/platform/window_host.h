@@ -6,6 +6,9 @@
 // drag area), cursor questions into cursorAt.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "toolkit/geometry.h"
 
 class WindowHost {
@@ -19,4 +22,8 @@ class WindowHost {
   // Keep sending mouse events to this window while a press lasts (true),
   // or stop (false).
   virtual void setMouseCapture(bool capture) = 0;
+  // The system clipboard as UTF-8 text: empty when it holds no text; false
+  // when it cannot be written. Without a clipboard there is nothing to read.
+  virtual std::string clipboardText() { return {}; }
+  virtual bool setClipboardText(std::string_view /*text*/) { return false; }
 };

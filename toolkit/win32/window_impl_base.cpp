@@ -1,0 +1,143 @@
+#include "toolkit/win32/window_impl_base.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+std::string& processResourceFolder() {
+  static std::string folder;
+  return folder;
+}
+
+std::string programFolder() {
+  std::vector<char> path(MAX_PATH);
+  while (true) {
+    const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      const std::string program(path.data(), length);
+      const size_t slash = program.find_last_of("\\/");
+      return slash == std::string::npos ? std::string() : program.substr(0, slash + 1);
+    }
+    if (path.size() >= 32768) return {};
+    path.resize(path.size() * 2);
+  }
+}
+
+// Copies the module's skin resource into the process's skin, once.
+void registerSkinResource(int id) {
+  Skin& skin = Skin::process();
+  if (skin.archive().isOpen()) return;
+  const HMODULE module = GetModuleHandleA(nullptr);
+  const HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), "ZIPRES");
+  if (found == nullptr) return;
+  // Resources belong to the module: nothing to free.
+  const HGLOBAL loaded = LoadResource(module, found);
+  const auto* bytes = static_cast<const uint8_t*>(LockResource(loaded));
+  const DWORD size = SizeofResource(module, found);
+  if (bytes == nullptr || size == 0) return;
+  skin.registerArchive(std::vector<uint8_t>(bytes, bytes + size));
+}
+
+[[noreturn]] void failLoading() {
+  // Drawn as UTF-16 so the text reads the same in every ANSI code page.
+  MessageBoxW(nullptr, L"加载资源文件失败", L"Duilib", MB_OK | MB_ICONERROR);
+  ExitProcess(1);
+}
+
+}  // namespace
+
+const std::string& resourceFolder() { return processResourceFolder(); }
+
+void CNotifyPump::setNotifyHandler(std::string_view type, Handler handler) {
+  if (handler) {
+    handlers_[std::string(type)] = std::move(handler);
+  } else {
+    const auto found = handlers_.find(type);
+    if (found != handlers_.end()) handlers_.erase(found);
+  }
+}
+
+bool CNotifyPump::pumpNotify(const Notification& notification) {
+  const auto found = handlers_.find(notification.type);
+  if (found == handlers_.end()) return false;
+  // The handler may replace itself.
+  const Handler handler = found->second;
+  handler(notification);
+  return true;
+}
+
+WindowImplBase::WindowImplBase() : ui_(Skin::process(), &host_) {}
+
+WindowImplBase::~WindowImplBase() {
+  // Before the controls and the host go, so no message reaches them.
+  destroyWindowSilently();
+}
+
+void WindowImplBase::notify(const Notification& notification) { pumpNotify(notification); }
+
+LRESULT WindowImplBase::messageHandler(UINT message, WPARAM wParam, LPARAM /*lParam*/, bool& handled) {
+  if (message == WM_KEYDOWN && (wParam == VK_ESCAPE || wParam == VK_RETURN) && responseDefaultKeyEvent(wParam)) {
+    handled = true;
+  }
+  return 0;
+}
+
+std::unique_ptr<CControlUI> WindowImplBase::createControl(std::string_view /*elementName*/) { return nullptr; }
+
+bool WindowImplBase::responseDefaultKeyEvent(WPARAM /*key*/) { return false; }
+
+LRESULT WindowImplBase::onSysCommand(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
+  handled = true;
+  return CWindowWnd::handleMessage(message, wParam, lParam);
+}
+
+LRESULT WindowImplBase::handleCustomMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/,
+                                            bool& handled) {
+  handled = false;
+  return 0;
+}
+
+LRESULT WindowImplBase::onCreate() {
+  const HWND window = hwnd();
+  // 1. A skinned window draws its whole surface itself.
+  LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
+  style = (style & ~static_cast<LONG_PTR>(WS_CAPTION)) | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+  SetWindowLongPtrA(window, GWL_STYLE, style);
+  SetWindowPos(window, nullptr, 0, 0, 0, 0,
+               SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // 2.
+  host_.attach(window, ui_);
+  // 3.
+  const std::string folder = skinFolder();
+  if (processResourceFolder().empty()) processResourceFolder() = programFolder() + folder;
+  // 4.
+  if (resourceType() == ResourceType::kZipResource) registerSkinResource(resourceId());
+  // 5. The size attribute resizes the window while the layout is built.
+  if (!loadLayout(ui_, folder + skinFile(), this)) failLoading();
+  // 6.
+  ui_.addNotifier(this);
+  initWindow();
+  return 0;
+}
+
+LRESULT WindowImplBase::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CREATE) return onCreate();
+  bool handled = false;
+  LRESULT result = 0;
+  if (message == WM_SYSCOMMAND) {
+    result = onSysCommand(message, wParam, lParam, handled);
+    if (handled) return result;
+  }
+  result = handleCustomMessage(message, wParam, lParam, handled);
+  if (handled) return result;
+  if (host_.handleMessage(message, wParam, lParam, result)) return result;
+  return CWindowWnd::handleMessage(message, wParam, lParam);
+}
+
+void WindowImplBase::onFinalMessage(HWND /*window*/) {
+  ui_.removeNotifier(this);
+  host_.detach();
+  ui_.clear();
+}
