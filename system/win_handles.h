@@ -12,16 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "base/scoped.h"
+#include "base/scoped_win.h"
 
-namespace win_handles_detail {
-template <typename Close>
-void closeKeepingError(Close&& close) noexcept {
-  const DWORD saved = GetLastError();
-  close();
-  SetLastError(saved);
-}
-}  // namespace win_handles_detail
 
 // Kernel handles: processes, threads, tokens, snapshots. Some calls fail with
 // NULL, others (CreateToolhelp32Snapshot) with INVALID_HANDLE_VALUE; neither is
@@ -33,7 +25,7 @@ struct HandleTraits {
     return handle != nullptr && handle != INVALID_HANDLE_VALUE;
   }
   static void close(Handle handle) noexcept {
-    win_handles_detail::closeKeepingError([handle] { CloseHandle(handle); });
+    closeKeepingError([handle] { CloseHandle(handle); });
   }
 };
 using ScopedHandle = Scoped<HandleTraits>;
@@ -45,21 +37,10 @@ struct FindTraits {
   static Handle invalid() noexcept { return INVALID_HANDLE_VALUE; }
   static bool isValid(Handle handle) noexcept { return handle != INVALID_HANDLE_VALUE; }
   static void close(Handle handle) noexcept {
-    win_handles_detail::closeKeepingError([handle] { FindClose(handle); });
+    closeKeepingError([handle] { FindClose(handle); });
   }
 };
 using ScopedFind = Scoped<FindTraits>;
-
-// A handle that is empty when null and goes back with a plain function.
-template <typename H, auto Close>
-struct NullableTraits {
-  using Handle = H;
-  static Handle invalid() noexcept { return nullptr; }
-  static bool isValid(Handle handle) noexcept { return handle != nullptr; }
-  static void close(Handle handle) noexcept {
-    win_handles_detail::closeKeepingError([handle] { Close(handle); });
-  }
-};
 
 // Registry keys opened or created by us (never a predefined root key).
 using ScopedKey = Scoped<NullableTraits<HKEY, RegCloseKey>>;
@@ -73,7 +54,7 @@ struct ComTraits {
   static Handle invalid() noexcept { return nullptr; }
   static bool isValid(Handle pointer) noexcept { return pointer != nullptr; }
   static void close(Handle pointer) noexcept {
-    win_handles_detail::closeKeepingError([pointer] { pointer->Release(); });
+    closeKeepingError([pointer] { pointer->Release(); });
   }
 };
 template <typename Interface>

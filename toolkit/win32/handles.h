@@ -1,4 +1,4 @@
-// Owners for the window host's handles (see base/scoped.h): GDI objects,
+// Owners for the window host's handles (see base/scoped_win.h): GDI objects,
 // memory DCs, what a window lends (its DC, its input context), a paint
 // pass, a selection into a DC, the clipboard. Closing keeps the caller's
 // GetLastError(): a caller that gives up after a failed call still reads
@@ -8,38 +8,18 @@
 #include <windows.h>
 #include <imm.h>
 
-#include "base/scoped.h"
-
-namespace toolkit_handles_detail {
-template <typename Close>
-void keepingError(Close&& close) noexcept {
-  const DWORD saved = GetLastError();
-  close();
-  SetLastError(saved);
-}
-}  // namespace toolkit_handles_detail
-
-// A handle that one call releases, null when there is none.
-template <typename T, auto Release>
-struct ReleasedByTraits {
-  using Handle = T;
-  static Handle invalid() noexcept { return nullptr; }
-  static bool isValid(Handle handle) noexcept { return handle != nullptr; }
-  static void close(Handle handle) noexcept {
-    toolkit_handles_detail::keepingError([handle] { Release(handle); });
-  }
-};
+#include "base/scoped_win.h"
 
 // Fonts, bitmaps, brushes. Never released while selected into a DC
 // (ScopedSelect puts the old object back first).
-using ScopedFont = Scoped<ReleasedByTraits<HFONT, &DeleteObject>>;
-using ScopedBitmap = Scoped<ReleasedByTraits<HBITMAP, &DeleteObject>>;
-using ScopedBrush = Scoped<ReleasedByTraits<HBRUSH, &DeleteObject>>;
+using ScopedFont = Scoped<NullableTraits<HFONT, &DeleteObject>>;
+using ScopedBitmap = Scoped<NullableTraits<HBITMAP, &DeleteObject>>;
+using ScopedBrush = Scoped<NullableTraits<HBRUSH, &DeleteObject>>;
 // A DC we created (CreateCompatibleDC).
-using ScopedMemoryDc = Scoped<ReleasedByTraits<HDC, &DeleteDC>>;
+using ScopedMemoryDc = Scoped<NullableTraits<HDC, &DeleteDC>>;
 // Memory from GlobalAlloc that nobody else took (the clipboard takes it on
 // success).
-using ScopedGlobal = Scoped<ReleasedByTraits<HGLOBAL, &GlobalFree>>;
+using ScopedGlobal = Scoped<NullableTraits<HGLOBAL, &GlobalFree>>;
 
 // What a window lends out and takes back: its DC (GetDC, ReleaseDC), its
 // input context (ImmGetContext, ImmReleaseContext).
@@ -48,7 +28,7 @@ class ScopedWindowLoan {
  public:
   explicit ScopedWindowLoan(HWND window) noexcept : window_(window), handle_(Get(window)) {}
   ~ScopedWindowLoan() {
-    if (handle_ != nullptr) toolkit_handles_detail::keepingError([this] { Release(window_, handle_); });
+    if (handle_ != nullptr) closeKeepingError([this] { Release(window_, handle_); });
   }
   ScopedWindowLoan(const ScopedWindowLoan&) = delete;
   ScopedWindowLoan& operator=(const ScopedWindowLoan&) = delete;
@@ -68,7 +48,7 @@ class ScopedPaint {
  public:
   explicit ScopedPaint(HWND window) noexcept : window_(window), dc_(BeginPaint(window, &paint_)) {}
   ~ScopedPaint() {
-    toolkit_handles_detail::keepingError([this] { EndPaint(window_, &paint_); });
+    closeKeepingError([this] { EndPaint(window_, &paint_); });
   }
   ScopedPaint(const ScopedPaint&) = delete;
   ScopedPaint& operator=(const ScopedPaint&) = delete;
@@ -88,7 +68,7 @@ class ScopedSelect {
   ScopedSelect(HDC dc, HGDIOBJ object) noexcept : dc_(dc), old_(SelectObject(dc, object)) {}
   ~ScopedSelect() {
     if (old_ != nullptr && old_ != HGDI_ERROR) {
-      toolkit_handles_detail::keepingError([this] { SelectObject(dc_, old_); });
+      closeKeepingError([this] { SelectObject(dc_, old_); });
     }
   }
   ScopedSelect(const ScopedSelect&) = delete;
@@ -107,7 +87,7 @@ class ScopedClipboard {
  public:
   explicit ScopedClipboard(HWND owner) noexcept : open_(OpenClipboard(owner) != FALSE) {}
   ~ScopedClipboard() {
-    if (open_) toolkit_handles_detail::keepingError([] { CloseClipboard(); });
+    if (open_) closeKeepingError([] { CloseClipboard(); });
   }
   ScopedClipboard(const ScopedClipboard&) = delete;
   ScopedClipboard& operator=(const ScopedClipboard&) = delete;
