@@ -1,5 +1,21 @@
-// KorvaneSetup entry point. The wizard window arrives with the toolkit; until
-// then the program only proves that the shipped build links.
+// KorvaneSetup entry point: the wizard window and its message loop. The
+// program takes no options; its exit code is always 0.
 #include <windows.h>
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return 0; }
+#include <objbase.h>
+
+#include "app/main_frame.h"
+#include "system/dll_search.h"
+#include "toolkit/win32/message_loop.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLine*/, int /*show*/) {
+  // Before anything can load a library: an elevated installer run from a
+  // Downloads folder must never pick up a DLL planted beside it.
+  restrictDllSearchToSystem32();
+  // S_FALSE (already initialised) is a success too.
+  if (FAILED(CoInitialize(nullptr))) return 0;
+  // Without a window no quit message would ever come.
+  if (!openMainWindow(instance)) return 0;
+  runMessageLoop();
+  return 0;
+}

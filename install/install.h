@@ -2,6 +2,7 @@
 // install worker thread and reports to the window through two callbacks.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -49,6 +50,15 @@ class Install {
   // product's program is in place afterwards.
   bool run(const std::string& productFolder);
 
+  // Asks a running run to give up its download, from any thread (the window
+  // does when it is closed during an installation). The transfer stops at
+  // once, no fallback download follows, and the run ends as a download
+  // failure whose end report says the user cancelled. Once the package is
+  // in, the run goes on to its end: the clean-up and the extraction are
+  // never cut off half-way. A request holds until the run returns.
+  void requestCancel() { cancelRequested_.store(true); }
+  bool cancelRequested() const { return cancelRequested_.load(); }
+
   // Set by the window before a run; invoked on the worker thread.
   std::function<void(int32_t position, const std::string& text)> onProgress;
   std::function<void(int32_t stage)> onStage;
@@ -57,4 +67,10 @@ class Install {
 
  private:
   Install() = default;
+
+  std::atomic<bool> cancelRequested_{false};
 };
+
+// Appended to the end report's text of a run whose download the user
+// cancelled.
+inline constexpr char kCancelledByUser[] = " [cancelled by user]";

@@ -34,6 +34,12 @@ std::string temporaryFolder() {
 }  // namespace
 
 bool Install::run(const std::string& folder) {
+  // A request made before the run began still counts; one run's request is
+  // not left to the next.
+  struct ClearCancel {
+    std::atomic<bool>& flag;
+    ~ClearCancel() { flag.store(false); }
+  } clearCancel{cancelRequested_};
   reportInstallStart(kSystem);
   const std::time_t start = std::time(nullptr);
   onStage(InstallStage::Started);
@@ -42,7 +48,7 @@ bool Install::run(const std::string& folder) {
   // fall back to the fixed address; an accepted answer ends the tries even
   // when the address it gave is empty.
   std::string address;
-  for (int attempt = 1; attempt <= kVersionTries; ++attempt) {
+  for (int attempt = 1; attempt <= kVersionTries && !cancelRequested(); ++attempt) {
     if (checkVersion(address, productVersion) == 0) break;
     Sleep(1000);
     if (attempt == kVersionTries) address = fallbackPackageAddress();
@@ -54,10 +60,26 @@ bool Install::run(const std::string& folder) {
   packagePath = temporaryFolder() + randomName(12) + ".zip";
   DeleteFileA(packagePath.c_str());
   std::string failureText = "download error";
-  if (downloadFile(address, packagePath, failureText) != 0) {
+  // Positions go to the window; a cancel request stops the transfer.
+  const DownloadProgress progress = [this](int32_t percent) {
+    if (cancelRequested()) return false;
+    if (percent >= 0) reportDownloadProgress(percent);
+    return true;
+  };
+  if (cancelRequested() || downloadFile(address, packagePath, failureText, progress) != 0) {
     DeleteFileA(packagePath.c_str());
-    address = fallbackPackageAddress();
-    downloadFile(address, packagePath, failureText);
+    if (!cancelRequested()) {
+      address = fallbackPackageAddress();
+      downloadFile(address, packagePath, failureText, progress);
+    }
+  }
+  if (cancelRequested()) {
+    // Whatever arrived is not the whole package.
+    DeleteFileA(packagePath.c_str());
+    failureText += kCancelledByUser;
+    onStage(InstallStage::DownloadFailed);
+    reportInstallEnd(1, failureText, secondsSince(start), kSystem);
+    return false;
   }
   PackageHold hold(packagePath);
   if (!pathExists(packagePath)) {

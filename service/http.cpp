@@ -10,7 +10,6 @@
 
 #include "base/scoped.h"
 #include "base/settings.h"
-#include "install/install.h"
 
 namespace {
 
@@ -73,6 +72,7 @@ struct FileDownload {
   ScopedCurl handle;
   const std::string& path;
   ScopedFile file;
+  const DownloadProgress& progress;
 };
 
 size_t writeToFile(char* chunk, size_t size, size_t count, void* userdata) {
@@ -84,13 +84,15 @@ size_t writeToFile(char* chunk, size_t size, size_t count, void* userdata) {
   return std::fwrite(chunk, size, count, download->file.get());
 }
 
-int reportProgress(void*, curl_off_t total, curl_off_t downloaded, curl_off_t, curl_off_t) {
+int reportProgress(void* userdata, curl_off_t total, curl_off_t downloaded, curl_off_t, curl_off_t) {
+  const auto* download = static_cast<FileDownload*>(userdata);
+  if (!download->progress) return 0;
+  int32_t percent = -1;
   if (total > 0 && downloaded > 0) {
-    const auto percent = static_cast<int32_t>(static_cast<double>(downloaded) * 100.0 /
-                                              static_cast<double>(total));
-    Install::instance().reportDownloadProgress(percent);
+    percent = static_cast<int32_t>(static_cast<double>(downloaded) * 100.0 / static_cast<double>(total));
   }
-  return 0;
+  // Any non-zero answer makes libcurl abort the transfer.
+  return download->progress(percent) ? 0 : 1;
 }
 
 }  // namespace
@@ -139,10 +141,11 @@ int sendRequest(HttpRequest request) {
   return result;
 }
 
-int downloadFile(const std::string& url, const std::string& path, std::string& error) {
+int downloadFile(const std::string& url, const std::string& path, std::string& error,
+                 const DownloadProgress& progress) {
   CURLcode result = CURLE_FAILED_INIT;
   {
-    FileDownload download{ScopedCurl(curl_easy_init()), path, ScopedFile()};
+    FileDownload download{ScopedCurl(curl_easy_init()), path, ScopedFile(), progress};
     if (CURL* h = download.handle.get()) {
       curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeToFile);
       curl_easy_setopt(h, CURLOPT_WRITEDATA, &download);
@@ -165,6 +168,7 @@ int downloadFile(const std::string& url, const std::string& path, std::string& e
       curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kDownloadBufferSize);
       curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
       curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, reportProgress);
+      curl_easy_setopt(h, CURLOPT_XFERINFODATA, &download);
       curl_easy_setopt(h, CURLOPT_URL, url.c_str());
       result = curl_easy_perform(h);
     }

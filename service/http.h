@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,14 +46,22 @@ struct HttpRequest {
 // standard output. Redirects are followed (at most kMaxRedirects).
 int sendRequest(HttpRequest request);
 
-// Downloads `url` into the file `path`, reporting the percentage to the
-// install job while the size is known. The file is created (or emptied) on
-// the first body byte, so a transfer that fails before any body leaves no
-// file. Returns 0, or -1 with `error` replaced by libcurl's text and one line
-// "curl_easy_perform() failed: <text>" on standard error. Redirects are
-// followed to https addresses only. A transfer that receives nothing for the
-// stall limit (60 s) fails. Every call pauses one second before returning.
-int downloadFile(const std::string& url, const std::string& path, std::string& error);
+// Told the percentage (0..100) of a download while its size is known, and
+// asked whether to go on: false stops the transfer at once, which then fails
+// with libcurl's "Operation was aborted by an application callback". Also
+// called, with -1, while nothing of a known size is moving, so that a stop
+// is noticed during a slow connection or a stalled server too.
+using DownloadProgress = std::function<bool(int32_t percent)>;
+
+// Downloads `url` into the file `path`, telling `progress` (when set) how far
+// it got. The file is created (or emptied) on the first body byte, so a
+// transfer that fails before any body leaves no file. Returns 0, or -1 with
+// `error` replaced by libcurl's text and one line "curl_easy_perform()
+// failed: <text>" on standard error. Redirects are followed to https
+// addresses only. A transfer that receives nothing for the stall limit
+// (60 s) fails. Every call pauses one second before returning.
+int downloadFile(const std::string& url, const std::string& path, std::string& error,
+                 const DownloadProgress& progress = {});
 
 inline constexpr long kMaxRedirects = 20;
 

@@ -3,13 +3,14 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "install/install.h"
 #include "service/http.h"
 #include "tests/support/scratch.h"
 #include "tests/support/standin_client.h"
@@ -20,23 +21,17 @@ constexpr char kDefaultError[] = "download failed";
 
 class DownloadFile : public standin::Test {
  protected:
-  void SetUp() override {
-    standin::Test::SetUp();
-    Install::instance().onProgress = [this](int32_t position, const std::string&) {
-      positions.push_back(position);
-    };
-  }
-  void TearDown() override {
-    Install::instance().onProgress = nullptr;
-    setDownloadStallSecondsForTesting(0);
-  }
+  void TearDown() override { setDownloadStallSecondsForTesting(0); }
 
   // Downloads into the scratch folder, returning downloadFile's result and
   // keeping what it printed on standard error.
   int download(const std::string& url, const std::string& path) {
     error = kDefaultError;
     testing::internal::CaptureStderr();
-    const int result = downloadFile(url, path, error);
+    const int result = downloadFile(url, path, error, [this](int32_t percent) {
+      if (percent >= 0) percents.push_back(percent);
+      return !stopAt || percent < *stopAt;
+    });
     diagnostics = testing::internal::GetCapturedStderr();
     return result;
   }
@@ -47,25 +42,38 @@ class DownloadFile : public standin::Test {
 
   ScratchFolder scratch;
   std::string target = scratch.file("package.zip");
-  std::vector<int32_t> positions;
+  std::vector<int32_t> percents;
+  std::optional<int32_t> stopAt;  // the progress function says stop from here on
   std::string error;
   std::string diagnostics;
 };
 
-TEST_F(DownloadFile, WritesTheBodyAndReportsPositions) {
+TEST_F(DownloadFile, WritesTheBodyAndReportsPercentages) {
   const size_t size = 3 * 1024 * 1024 + 17;
   ASSERT_EQ(download(standin::httpsUrl("/blob/" + std::to_string(size)), target), 0);
   EXPECT_EQ(error, kDefaultError);  // untouched on success
   EXPECT_TRUE(readFile(target) == standin::blob(size)) << "downloaded bytes differ";
-  ASSERT_FALSE(positions.empty());
-  for (size_t i = 0; i < positions.size(); ++i) {
-    EXPECT_GE(positions[i], 5);
-    EXPECT_LE(positions[i], 85);
+  ASSERT_FALSE(percents.empty());
+  for (size_t i = 0; i < percents.size(); ++i) {
+    EXPECT_GE(percents[i], 0);
+    EXPECT_LE(percents[i], 100);
     if (i > 0) {
-      EXPECT_GE(positions[i], positions[i - 1]);
+      EXPECT_GE(percents[i], percents[i - 1]);
     }
   }
-  EXPECT_EQ(positions.back(), 85);
+  EXPECT_EQ(percents.back(), 100);
+}
+
+TEST_F(DownloadFile, StopsWhenTheProgressFunctionSaysSo) {
+  // Paced, so the transfer is far from its end when it is told to stop.
+  standin::setScenario("package=slow&piece=65536&delay_ms=40");
+  stopAt = 10;
+  ASSERT_EQ(download(standin::packageAddress(), target), -1);
+  EXPECT_EQ(error, curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK));
+  // Nothing more was asked once it said stop.
+  ASSERT_FALSE(percents.empty());
+  EXPECT_GE(percents.back(), 10);
+  EXPECT_EQ(std::count_if(percents.begin(), percents.end(), [](int32_t p) { return p >= 10; }), 1);
 }
 
 TEST_F(DownloadFile, OverwritesAnExistingFileFromTheStart) {
@@ -102,7 +110,7 @@ TEST_F(DownloadFile, NoSizeMeansNoProgress) {
   standin::setScenario("package=chunked");
   ASSERT_EQ(download(standin::httpsUrl("/blob/300000"), target), 0);
   EXPECT_TRUE(readFile(target) == standin::blob(300000));
-  EXPECT_TRUE(positions.empty());
+  EXPECT_TRUE(percents.empty());
 }
 
 TEST_F(DownloadFile, ReturnsNoSoonerThanASecondAfterTheTransfer) {

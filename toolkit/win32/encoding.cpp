@@ -22,6 +22,41 @@ std::string wideToUtf8(std::wstring_view text) {
   return narrow;
 }
 
+std::string ansiToUtf8(std::string_view ansi) {
+  if (ansi.empty() || ansi.size() > INT_MAX) return {};
+  const int length = static_cast<int>(ansi.size());
+  const int needed = MultiByteToWideChar(CP_ACP, 0, ansi.data(), length, nullptr, 0);
+  if (needed <= 0) return {};
+  std::wstring wide(static_cast<size_t>(needed), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi.data(), length, wide.data(), needed);
+  return wideToUtf8(wide);
+}
+
+bool utf8ToAnsi(std::string_view text, std::string& ansi) {
+  ansi.clear();
+  if (text.empty()) return true;
+  if (text.size() > INT_MAX) return false;
+  const int length = static_cast<int>(text.size());
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0) <= 0) return false;
+  // A system whose ANSI code page is UTF-8 takes the text as it is (and
+  // refuses the lossy flag for that code page).
+  if (GetACP() == CP_UTF8) {
+    ansi = std::string(text);
+    return true;
+  }
+  const std::wstring wide = utf8ToWide(text);
+  const int units = static_cast<int>(wide.size());
+  BOOL lossy = FALSE;
+  const int needed =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, nullptr, 0, nullptr, &lossy);
+  if (needed <= 0 || lossy) return false;
+  std::string out(static_cast<size_t>(needed), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, out.data(), needed, nullptr, &lossy);
+  if (lossy) return false;
+  ansi = std::move(out);
+  return true;
+}
+
 uint32_t AnsiCharReader::decode(const char* bytes, int length) const {
   wchar_t wide[2] = {};
   const int units = MultiByteToWideChar(codePage_, MB_ERR_INVALID_CHARS, bytes, length, wide, 2);

@@ -162,6 +162,12 @@ case $action in
   start) start_bed ;;
   run)
     [ $# -ge 1 ] || usage
+    # wine64 given a Linux program runs nothing and exits 0: a test that
+    # names the wrong program would pass without running.
+    if [ -f "$1" ] && [ "$(head -c 2 "$1")" != "MZ" ]; then
+      echo "winebed: $1 is not a Windows program" >&2
+      exit 126
+    fi
     start_bed
     run_program "$@"
     ;;

@@ -1,0 +1,351 @@
+#include "app/main_frame.h"
+
+#include <shlobj.h>
+
+#include <cstdio>
+#include <new>
+#include <system_error>
+
+#include "base/settings.h"
+#include "base/win_handles.h"
+#include "install/install.h"
+#include "system/browser.h"
+#include "system/product.h"
+#include "system/registration.h"
+#include "system/utilities.h"
+#include "toolkit/controls/container.h"
+#include "toolkit/controls/progress.h"
+#include "toolkit/win32/encoding.h"
+#include "ui/dialogs.h"
+
+namespace {
+
+// The worker's reports, and its end, as one private message: wParam says
+// which, lParam carries the value.
+constexpr UINT kReportMessage = WM_APP + 0x219;
+constexpr WPARAM kPositionReport = 0;
+constexpr WPARAM kStageReport = 1;
+constexpr WPARAM kWorkerEnded = 2;
+
+constexpr int kMoreHeight = 60;
+constexpr int kFinishHeight = 339;
+// U+2026 twice, as UTF-8: the toolkit draws UTF-8 on every code page.
+constexpr char kStartText[] = "Start initial download \xE2\x80\xA6\xE2\x80\xA6";
+
+}  // namespace
+
+std::string downloadGuideAddress() {
+  return std::string(settings::makerSite) + "/korvane-download-guide-en-win.html";
+}
+
+MainFrame::MainFrame() : installFolder_(defaultInstallFolder) {
+  std::string folder;
+  std::string version;
+  // The version only has to be there: a key without one is no installation.
+  if (readProductRegistration(folder, version) == 0) installFolder_ = folder;
+  setNotifyHandler(kClickNotification, [this](const Notification& notification) {
+    if (notification.sender != nullptr) onClick(*notification.sender);
+  });
+}
+
+MainFrame::~MainFrame() {
+  PostQuitMessage(0);
+  // Every path that closes the window waits for the worker's end first;
+  // this only guards a window destroyed some other way.
+  if (worker_ && worker_->joinable()) worker_->join();
+  worker_.reset();
+}
+
+void MainFrame::initWindow() { setText("edit_dir", ansiToUtf8(installFolder_)); }
+
+bool MainFrame::responseDefaultKeyEvent(WPARAM key) { return key == VK_ESCAPE; }
+
+LRESULT MainFrame::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_TIMER:
+      onTimer(wParam);
+      break;
+    case kReportMessage:
+      applyReport(wParam, lParam);
+      return 0;
+    case WM_CLOSE:
+      if (workerRunning_) {
+        // Leave the screen at once and finish closing when the worker has
+        // ended; a download in progress is given up.
+        closing_ = true;
+        showWindow(false);
+        Install::instance().requestCancel();
+        return 0;
+      }
+      break;
+    default:
+      break;
+  }
+  return WindowImplBase::handleMessage(message, wParam, lParam);
+}
+
+void MainFrame::onFinalMessage(HWND window) {
+  WindowImplBase::onFinalMessage(window);
+  if (ownsItself_) delete this;
+}
+
+void MainFrame::onClick(CControlUI& control) {
+  const std::string& name = control.name();
+  if (name == "btn_close") {
+    setEnabled("btn_close", false);
+    if (!openDialog(SmartMessageBox::instance(), [this](bool yes) { onExitAnswer(yes); })) onExitAnswer(false);
+  } else if (name == "btn_EULA") {
+    setEnabled("btn_EULA", false);
+    if (!openDialog(eulaTxt::instance(), [this](bool answer) { onEulaClosed(answer); })) onEulaClosed(false);
+  } else if (name == "btn_PrivacyPolicy") {
+    setEnabled("btn_PrivacyPolicy", false);
+    if (!openDialog(privacypolicyTxt::instance(), [this](bool answer) { onPrivacyPolicyClosed(answer); })) {
+      onPrivacyPolicyClosed(false);
+    }
+  } else if (name == "btn_min" || name == "btn_hide") {
+    sendMessage(WM_SYSCOMMAND, SC_MINIMIZE);
+  } else if (name == "btn_show_more") {
+    showMore(true);
+  } else if (name == "btn_hide_more") {
+    showMore(false);
+  } else if (name == "btn_select_dir") {
+    chooseFolder();
+  } else if (name == "btn_install") {
+    std::string folder;
+    if (checkFolder(folder)) {
+      startInstallation(folder);
+    } else {
+      openDialog(PathMessageBox::instance());
+    }
+  } else if (name == "btn_exec") {
+    startNow();
+  }
+}
+
+void MainFrame::onTimer(UINT_PTR id) {
+  if (id != backgroundTimerId) return;
+  if (++backgroundIndex_ > 1) backgroundIndex_ = 0;
+  char picture[260] = {};
+  std::snprintf(picture, sizeof picture, "file='bg%d.jpg'", static_cast<int>(backgroundIndex_));
+  if (CControlUI* banner = findControl("progress_png")) banner->setBkImage(picture);
+}
+
+void MainFrame::onExitAnswer(bool yes) {
+  if (yes) {
+    // Waits for a running worker without blocking this thread (WM_CLOSE).
+    close(1);
+  } else {
+    setEnabled("btn_close", true);
+  }
+}
+
+void MainFrame::onEulaClosed(bool /*answer*/) { setEnabled("btn_EULA", true); }
+
+void MainFrame::onPrivacyPolicyClosed(bool /*answer*/) { setEnabled("btn_PrivacyPolicy", true); }
+
+// -- the configuration page ---------------------------------------------------
+
+void MainFrame::showMore(bool show) {
+  moreShown_ = show;
+  if (show) {
+    setVisible("more_config_info", true);
+    resizeBy(kMoreHeight);
+    setVisible("btn_show_more", false);
+    setVisible("btn_hide_more", true);
+  } else {
+    resizeBy(-kMoreHeight);
+    setVisible("btn_hide_more", false);
+    setVisible("btn_show_more", true);
+    setVisible("more_config_info", false);
+  }
+}
+
+void MainFrame::resizeBy(int heightChange) {
+  RECT rect{};
+  GetWindowRect(hwnd(), &rect);
+  setHeight(rect.bottom - rect.top + heightChange);
+}
+
+void MainFrame::setHeight(int height) {
+  RECT rect{};
+  GetWindowRect(hwnd(), &rect);
+  MoveWindow(hwnd(), rect.left, rect.top, rect.right - rect.left, height, TRUE);
+}
+
+void MainFrame::chooseFolder() {
+  char path[4096] = {};
+  BROWSEINFOA browse{};
+  browse.hwndOwner = nullptr;
+  browse.pidlRoot = nullptr;
+  browse.lpszTitle = "Please select the installation directory";
+  browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT;
+  const ScopedPidl chosen(SHBrowseForFolderA(&browse));
+  if (!chosen) return;
+  if (!SHGetPathFromIDListA(chosen.get(), path)) return;
+  installFolder_ = path;
+  setText("edit_dir", ansiToUtf8(installFolder_));
+}
+
+bool MainFrame::checkFolder(std::string& folder) {
+  const CControlUI* field = findControl("edit_dir");
+  // The Windows calls take the ANSI code page: a folder it cannot name
+  // exactly cannot be installed into.
+  if (field == nullptr || !utf8ToAnsi(field->text(), folder)) return false;
+  if (!pathExists(folder)) return false;
+  const std::string product = folder + "\\" + productName + "\\";
+  if (!pathExists(product) && !CreateDirectoryA(product.c_str(), nullptr)) return false;
+  static constexpr char kProbe[] = {'0', '9'};
+  return writeWholeFile(product + ".lifile", kProbe, sizeof kProbe);
+}
+
+void MainFrame::startInstallation(const std::string& folder) {
+  if (moreShown_) showMore(false);
+  setTimer(backgroundTimerId, kBackgroundPeriodMs);
+  setVisible("btn_close", false);
+  setVisible("btn_min", false);
+  setText("progress_tip", kStartText);
+  reportTarget_ = hwnd();
+  workerRunning_ = true;
+  try {
+    worker_ = std::make_shared<std::thread>(&MainFrame::installThread, this, folder);
+  } catch (const std::system_error&) {
+    // No worker, no job: the same ending as a failed installation.
+    workerRunning_ = false;
+    applyStage(InstallStage::DownloadFailed);
+  } catch (const std::bad_alloc&) {
+    workerRunning_ = false;
+    applyStage(InstallStage::DownloadFailed);
+  }
+  if (auto* pages = ui().findControlAs<CTabLayoutUI>("wizard_setup_tab")) pages->selectItem(1);
+}
+
+// -- the worker and its reports ----------------------------------------------
+
+void MainFrame::installThread(std::string folder) {
+  chosenFolder = folder;
+  const std::string product = folder + "\\" + productName;
+  installFolder_ = product;
+  Install& job = Install::instance();
+  job.onProgress = [this](int32_t position, const std::string& text) { onInstallProgress(position, text); };
+  job.onStage = [this](int32_t stage) { onInstallStage(stage); };
+  job.run(product);
+  postReport(kWorkerEnded, 0);
+}
+
+void MainFrame::onInstallProgress(int32_t position, const std::string& /*text*/) {
+  // libcurl asks many times a second; the bar only moves in whole steps.
+  if (position == lastPosition_) return;
+  lastPosition_ = position;
+  postReport(kPositionReport, position);
+}
+
+void MainFrame::onInstallStage(int32_t stage) { postReport(kStageReport, stage); }
+
+void MainFrame::postReport(WPARAM kind, LPARAM value) {
+  // Fails once the window is gone: the report is dropped.
+  if (PostMessageA(reportTarget_, kReportMessage, kind, value)) ++postedReports_;
+}
+
+void MainFrame::applyReport(WPARAM kind, LPARAM value) {
+  switch (kind) {
+    case kPositionReport:
+      showProgress(static_cast<int32_t>(value));
+      break;
+    case kStageReport:
+      applyStage(static_cast<int32_t>(value));
+      break;
+    case kWorkerEnded:
+      workerEnded();
+      break;
+    default:
+      break;
+  }
+}
+
+void MainFrame::showProgress(int32_t value) {
+  if (auto* bar = ui().findControlAs<CProgressUI>("slr_progress")) bar->setValue(value);
+  setText("progress_tip", std::to_string(value) + "%");
+}
+
+void MainFrame::applyStage(int32_t stage) {
+  switch (stage) {
+    case InstallStage::Started: showProgress(2); break;
+    case InstallStage::Downloading: showProgress(5); break;
+    case InstallStage::Extracting: showProgress(85); break;
+    case InstallStage::CreatingShortcuts: showProgress(95); break;
+    case InstallStage::Registering: showProgress(98); break;
+    case InstallStage::Done: finish(); break;
+    case InstallStage::DownloadFailed:
+    case InstallStage::ExtractFailed:
+      setText("progress_tip", stage == InstallStage::DownloadFailed ? "download error" : "Unzip error");
+      // The user who closed the window cancelled; no page for that.
+      if (!closing_) openUrlInDefaultBrowser(downloadGuideAddress());
+      break;
+    default:
+      break;
+  }
+}
+
+void MainFrame::finish() {
+  killTimer(backgroundTimerId);
+  setHeight(kFinishHeight);
+  if (auto* pages = ui().findControlAs<CTabLayoutUI>("wizard_setup_tab")) pages->selectItem(2);
+  restoreTitleButtons();
+}
+
+void MainFrame::restoreTitleButtons() {
+  setVisible("btn_close", true);
+  setVisible("btn_min", true);
+  // Brings a minimised installer back for the finish.
+  sendMessage(WM_SYSCOMMAND, SC_RESTORE);
+}
+
+void MainFrame::workerEnded() {
+  if (worker_ && worker_->joinable()) worker_->join();  // it has returned already
+  worker_.reset();
+  workerRunning_ = false;
+  if (closing_) close(1);
+}
+
+void MainFrame::startNow() {
+  setEnabled("btn_exec", false);
+  launchProgram(installFolder_ + "\\" + productName + ".exe", installFolder_);
+  // The job may still be sending its end report: WM_CLOSE waits for it.
+  closing_ = true;
+  close(1);
+}
+
+// -- controls by name ---------------------------------------------------------
+
+void MainFrame::setVisible(const char* name, bool visible) {
+  if (CControlUI* control = findControl(name)) control->setVisible(visible);
+}
+
+void MainFrame::setEnabled(const char* name, bool enabled) {
+  if (CControlUI* control = findControl(name)) control->setEnabled(enabled);
+}
+
+void MainFrame::setText(const char* name, const std::string& text) {
+  if (CControlUI* control = findControl(name)) control->setText(text);
+}
+
+// -- start-up -----------------------------------------------------------------
+
+bool openMainWindow(HINSTANCE instance) {
+  auto* frame = new (std::nothrow) MainFrame();
+  if (frame == nullptr) return false;
+  const DWORD style = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU;
+  if (frame->create(nullptr, "KorvaneSetup", style, 0, 0, 0, 0, 0) == nullptr) {
+    // The object frees itself only once it has a window.
+    delete frame;
+    return false;
+  }
+  frame->ownsItself_ = true;
+  // The module's resources stay loaded for the process: nothing to free.
+  if (const HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(140))) {
+    frame->sendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  }
+  frame->centerWindow();
+  frame->showWindow(true);
+  return true;
+}

@@ -1,0 +1,116 @@
+// MainFrame: the installer's wizard window, built from install.xml. Page 0
+// proposes the folder and starts the installation; page 1 shows the install
+// job's progress while a worker thread runs it; page 2 offers Start Now.
+//
+// The worker never touches a control. Its reports cross to this window's
+// thread as posted messages, applied there in the job's order; a position
+// is handed over only when it changed, so a download posts at most 81 of
+// them however large the package. A close request while the worker runs
+// hides the window, asks the job to give up its download, and ends the
+// window once the worker has ended: the message loop keeps running
+// meanwhile, and the job is never abandoned half-way.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "toolkit/win32/window_impl_base.h"
+
+// The folder proposed when no earlier installation is known.
+inline constexpr char defaultInstallFolder[] = "C:\\Program Files (x86)";
+inline constexpr UINT_PTR backgroundTimerId = 2019;
+inline constexpr UINT kBackgroundPeriodMs = 3000;
+
+// The maker's page a failed installation opens in the browser.
+std::string downloadGuideAddress();
+
+class MainFrame : public WindowImplBase {
+ public:
+  // Proposes the earlier installation's folder when the product key names
+  // one together with a version, else defaultInstallFolder.
+  MainFrame();
+  ~MainFrame() override;
+
+  // Steps of the wizard, callable as the clicks call them.
+  void onClick(CControlUI& control);
+  void onTimer(UINT_PTR id);
+  void onExitAnswer(bool yes);
+  void onEulaClosed(bool answer);
+  void onPrivacyPolicyClosed(bool answer);
+  // After a successful folder check, with the folder as typed (ANSI).
+  void startInstallation(const std::string& folder);
+
+  // On the worker thread: the install job's two callbacks.
+  void onInstallProgress(int32_t position, const std::string& text);
+  void onInstallStage(int32_t stage);
+
+  const std::string& installFolder() const { return installFolder_; }
+  bool moreShown() const { return moreShown_; }
+  int32_t backgroundIndex() const { return backgroundIndex_; }
+  bool workerRunning() const { return workerRunning_; }
+  // Report messages posted to the window so far, from any thread.
+  int postedReportsForTesting() const { return postedReports_.load(); }
+
+ protected:
+  const char* windowClassName() const override { return "KorvaneInstallGui"; }
+  LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void onFinalMessage(HWND window) override;
+  void initWindow() override;
+  std::string skinFolder() const override { return {}; }
+  std::string skinFile() const override { return "install.xml"; }
+  bool responseDefaultKeyEvent(WPARAM key) override;
+  ResourceType resourceType() const override { return ResourceType::kZipResource; }
+  int resourceId() const override { return 151; }
+
+ private:
+  friend bool openMainWindow(HINSTANCE instance);
+
+  void installThread(std::string folder);
+  void postReport(WPARAM kind, LPARAM value);
+  void applyReport(WPARAM kind, LPARAM value);
+  void applyStage(int32_t stage);
+  void showProgress(int32_t value);
+  void finish();
+  void restoreTitleButtons();
+  void workerEnded();
+
+  void showMore(bool show);
+  void resizeBy(int heightChange);
+  void setHeight(int height);
+  void chooseFolder();
+  bool checkFolder(std::string& folder);
+  void startNow();
+
+  void setVisible(const char* name, bool visible);
+  void setEnabled(const char* name, bool enabled);
+  void setText(const char* name, const std::string& text);
+
+  // Set at the start, then by the folder dialog; the worker sets it to the
+  // product folder before its first report.
+  std::string installFolder_;
+  bool moreShown_ = false;
+  std::shared_ptr<std::thread> worker_;
+  int32_t backgroundIndex_ = 0;
+
+  // Where the worker posts: fixed before it starts, so it never reads
+  // hwnd(), which this thread clears when the window goes.
+  HWND reportTarget_ = nullptr;
+  int32_t lastPosition_ = -1;  // the worker's alone
+  std::atomic<int> postedReports_{0};
+  bool workerRunning_ = false;
+  // The window is to close as soon as the worker has ended; a failure
+  // then opens no guide page, since the user is leaving.
+  bool closing_ = false;
+  bool ownsItself_ = false;
+};
+
+// What the entry point does before its message loop: a MainFrame on the
+// heap, its native window ("KorvaneSetup", sized by its layout), the icon
+// 140 as its large icon, centred on the nearest monitor's work area, shown.
+// False when the window cannot be made; nothing is left behind then.
+bool openMainWindow(HINSTANCE instance);

@@ -1,0 +1,372 @@
+#!/usr/bin/env python3
+"""The wizard window (MainFrame, as the entry point makes it) in the test's
+own host program, against the stand-in: clicks and keys with xdotool,
+controls and window read from inside, reports made by the real install job
+(or, for the display table, handed over as the job hands them).
+
+    drive_installer.py CASE --build BUILD_DIR --host INSTALLER_HOST.exe
+                       --standin-port PORT --child CHILD.exe --artifacts DIR
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from installer import InstallerHost  # noqa: E402
+from standin import Standin  # noqa: E402
+from xdrive import Failure, bed_environment, check, wait_until  # noqa: E402
+
+DEFAULT_FOLDER = "C:\\Program Files (x86)"
+START_TEXT = "Start initial download \u2026\u2026"
+PRODUCT_KEY = "HKLM\\Software\\Korvane"
+
+
+class Bed:
+    """The prefix as the tests see it: its drive C, the registry, the fake
+    browser's record."""
+
+    def __init__(self, args):
+        self.args = args
+        self.env = bed_environment(args.build)
+        self.drive_c = os.path.join(self.env["WINEPREFIX"], "drive_c")
+        self.browser_log = os.path.join(args.build, "tests", "support", "fakebrowser.log")
+
+    def reg(self, *words):
+        return subprocess.run([os.path.join(self.args.build, "wine-run"), "reg", *words, "/reg:32"],
+                              env=self.env, capture_output=True, text=True, timeout=60)
+
+    def set_product_key(self, values):
+        self.reg("delete", PRODUCT_KEY, "/f")
+        for name, value in values.items():
+            self.reg("add", PRODUCT_KEY, "/v", name, "/d", value, "/f")
+
+    def browser_starts(self):
+        try:
+            with open(self.browser_log, encoding="utf-8", errors="replace") as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def folder(self, name):
+        """A fresh folder on drive C: its Linux path and its Windows name."""
+        path = os.path.join(self.drive_c, name)
+        shutil.rmtree(path, ignore_errors=True)
+        os.makedirs(path)
+        return path, "C:\\" + name
+
+
+def guide_opened(bed, before):
+    starts = bed.browser_starts()[len(before):]
+    return [s for s in starts if "/korvane-download-guide-en-win.html" in s]
+
+
+def tip(state):
+    return state["controls"]["progress_tip"]["text"]
+
+
+def end_report(standin):
+    ends = [r for r in standin.requests() if r["path"] == "/install_end"]
+    return ends[-1]["body"] if ends else None
+
+
+# -- cases --------------------------------------------------------------------
+
+def case_folder_proposal(args, bed, standin, workdir):
+    rows = [
+        ({}, DEFAULT_FOLDER),
+        ({"InstallDir": "D:\\Apps", "Version": "9.1.0"}, "D:\\Apps"),
+        ({"InstallDir": "D:\\Apps"}, DEFAULT_FOLDER),
+    ]
+    try:
+        for values, expected in rows:
+            bed.set_product_key(values)
+            with InstallerHost(args.build, args.host, workdir, env=bed.env) as host:
+                shown = host.control("edit_dir")["text"]
+                check(shown == expected, f"with {values} the field shows {shown!r}, not {expected!r}")
+                host.command("close")
+                check(host.wait_exit(30) == 0, "closed with 0")
+    finally:
+        bed.set_product_key({})
+
+
+def case_keys_and_panel(args, bed, standin, workdir):
+    with InstallerHost(args.build, args.host, workdir, env=bed.env) as host:
+        state = host.state()
+        window = host.window(state)
+        check((window["w"], window["h"]) == (656, 415), f"656 x 415: {window}")
+        check(window["title"] == "KorvaneSetup", f"title {window['title']}")
+        host.screenshot_window(os.path.join(args.artifacts, "configuration.png"), window)
+        # Escape and Enter on the window (focused by a click on the logo).
+        host.screen.click(window["x"] + 320, window["y"] + 120)
+        host.screen.key("Escape")
+        host.screen.key("Return")
+        state = host.state()
+        check(state["window"]["visible"] and state["controls"]["wizard_setup_tab"]["page"] == 0,
+              "Escape and Enter leave the window as it was")
+
+        host.click("btn_show_more")
+        state = host.wait_state(lambda s: s["window"]["h"] == 475, 15, "the panel")
+        check(state["frame"]["moreShown"] and state["controls"]["btn_hide_more"]["visible"] and
+              not state["controls"]["btn_show_more"]["visible"], f"panel shown: {state['frame']}")
+        check((state["window"]["x"], state["window"]["y"]) == (window["x"], window["y"]), "top-left stays")
+        host.screenshot_window(os.path.join(args.artifacts, "configuration-panel.png"), state["window"])
+        host.click("btn_hide_more")
+        state = host.wait_state(lambda s: s["window"]["h"] == 415, 15, "the panel hidden")
+        check(not state["frame"]["moreShown"] and state["controls"]["btn_show_more"]["visible"], "hidden again")
+
+        # The folder dialog, cancelled, changes nothing.
+        host.click("btn_show_more")
+        host.wait_state(lambda s: s["window"]["h"] == 475, 15, "the panel")
+        host.click("btn_select_dir")
+        browse = wait_until(lambda: host.screen.windows_named("Browse|Please select"), 30, "the folder dialog")
+        host.screen.xdo("windowactivate", browse[-1])
+        host.screen.key("Escape")
+        wait_until(lambda: not host.screen.windows_named("Please select"), 30, "the folder dialog gone")
+        check(host.control("edit_dir")["text"] == DEFAULT_FOLDER, "a cancelled dialog changes nothing")
+        host.command("close")
+        check(host.wait_exit(30) == 0, "closed with 0")
+
+
+def case_folder_checks(args, bed, standin, workdir):
+    base, base_win = bed.folder("Korvane Folder Checks")
+    # The product folder cannot be made: a file holds its name.
+    blocked, blocked_win = bed.folder("Korvane Blocked")
+    open(os.path.join(blocked, "Korvane"), "w").close()
+    # The probe cannot be written: a folder holds its name.
+    unwritable, unwritable_win = bed.folder("Korvane Unwritable")
+    os.makedirs(os.path.join(unwritable, "Korvane", ".lifile"))
+    failures = [base_win + "\\missing", "Q:\\Nowhere", blocked_win, unwritable_win, ""]
+    with InstallerHost(args.build, args.host, workdir, env=bed.env) as host:
+        for folder in failures:
+            host.command("folder " + folder)
+            host.click("btn_install")
+            state = host.wait_state(lambda s: s["dialogs"]["PATH_MESSAGE_BOX"]["window"] is not None and
+                                    s["dialogs"]["PATH_MESSAGE_BOX"]["window"]["visible"], 15, f"refused {folder!r}")
+            check(state["controls"]["wizard_setup_tab"]["page"] == 0 and not state["frame"]["workerRunning"],
+                  f"{folder!r}: still on the configuration page")
+            check(state["dialogs"]["PATH_MESSAGE_BOX"]["count"] == 1, "one PathMessageBox for every failure")
+            host.click_dialog("PATH_MESSAGE_BOX", "btn_ok")
+            host.wait_state(lambda s: not s["dialogs"]["PATH_MESSAGE_BOX"]["window"]["visible"], 15, "hidden")
+        check(not os.path.exists(os.path.join(base, "missing")), "nothing made for a missing folder")
+
+        # A drive root: "D:\" + "\Korvane\" has a double backslash, which
+        # Windows takes. The probe holds "09" until the clean-up.
+        drive = os.path.join(os.path.dirname(bed.drive_c), "dosdevices", "d:")
+        root, _ = bed.folder("Korvane Drive D")
+        if os.path.lexists(drive):
+            os.remove(drive)
+        os.symlink(root, drive)
+        try:
+            standin.scenario("getversion=never_accepted")
+            host.command("folder D:\\")
+            host.click("btn_install")
+            probe = os.path.join(root, "Korvane", ".lifile")
+            wait_until(lambda: os.path.exists(probe), 15, "the probe")
+            with open(probe, "rb") as f:
+                check(f.read() == b"09", "the probe holds 09")
+            state = host.wait_state(lambda s: s["controls"]["wizard_setup_tab"]["page"] == 1, 15, "installing")
+            check(state["frame"]["workerRunning"], "the installation started")
+            host.command("close")
+            check(host.wait_exit(60) == 0, "closed with 0")
+        finally:
+            os.remove(drive)
+
+
+def case_display_table(args, bed, standin, workdir):
+    before = bed.browser_starts()
+    with InstallerHost(args.build, args.host, workdir, env=bed.env) as host:
+        rows = [("progress 45", 45, "45%"), ("stage 1", 2, "2%"), ("stage 2", 5, "5%"), ("progress 13", 13, "13%"),
+                ("stage 3", 85, "85%"), ("stage 4", 95, "95%"), ("stage 5", 98, "98%")]
+        for command, value, text in rows:
+            host.command(command)
+            state = host.wait_state(lambda s: tip(s) == text, 15, f"{command} -> {text}")
+            check(state["controls"]["slr_progress"]["value"] == value, f"{command}: bar at {value}")
+        for command, text in (("stage -2", "download error"), ("stage -3", "Unzip error")):
+            host.command(command)
+            state = host.wait_state(lambda s: tip(s) == text, 15, f"{command} -> {text}")
+            check(state["controls"]["slr_progress"]["value"] == 98, "a failure leaves the bar")
+        # One guide page for each failure report.
+        wait_until(lambda: len(guide_opened(bed, before)) == 2, 30, "the guide page")
+        check(all('"https://' in s for s in guide_opened(bed, before)), f"one quoted address: {bed.browser_starts()}")
+        host.command("stage 10")
+        state = host.wait_state(lambda s: s["controls"]["wizard_setup_tab"]["page"] == 2, 15, "the finish")
+        check(state["window"]["h"] == 339 and state["controls"]["btn_close"]["visible"] and
+              state["controls"]["btn_min"]["visible"], f"finish: {state['window']}")
+        host.command("close")
+        check(host.wait_exit(30) == 0, "closed with 0")
+
+
+def install_from_scratch(args, bed, host, folder_win, type_it=False):
+    """Shows the panel, puts the folder in the field and clicks Install."""
+    host.click("btn_show_more")
+    host.wait_state(lambda s: s["window"]["h"] == 475, 15, "the panel")
+    if type_it:
+        host.click("edit_dir")
+        host.screen.key("ctrl+a")
+        host.screen.type(folder_win)
+        host.wait_state(lambda s: s["controls"]["edit_dir"]["text"] == folder_win, 15, "the typed folder")
+    else:
+        host.command("folder " + folder_win)
+    host.click("btn_install")
+
+
+def case_complete_installation(args, bed, standin, workdir):
+    folder, folder_win = bed.folder("Korvane Test Apps")
+    # Slow enough to watch: the start report waits, the package comes paced.
+    standin.scenario("telemetry=slow&delay=2")
+    standin.scenario("package=slow&piece=262144&delay_ms=250")
+    with InstallerHost(args.build, args.host, workdir, env=bed.env) as host:
+        install_from_scratch(args, bed, host, folder_win, type_it=True)
+        state = host.wait_state(lambda s: s["controls"]["wizard_setup_tab"]["page"] == 1, 15, "installing")
+        check(state["window"]["h"] == 415, "the panel went with the start")
+        check(not state["controls"]["btn_close"]["visible"] and not state["controls"]["btn_min"]["visible"],
+              "no title buttons while installing")
+        check(tip(state) in (START_TEXT, "2%"), f"first text: {tip(state)!r}")
+        host.screenshot_window(os.path.join(args.artifacts, "installing-start.png"), state["window"])
+        # Positions, then the banner's turn.
+        state = host.wait_state(lambda s: tip(s).endswith("%") and 5 < s["controls"]["slr_progress"]["value"] < 85,
+                                60, "download positions")
+        host.screenshot_window(os.path.join(args.artifacts, "installing-download.png"), state["window"])
+        pictures = [host.control("progress_png")["bkimage"]]
+        for _ in range(2):
+            state = host.wait_state(lambda s: s["controls"]["progress_png"]["bkimage"] != pictures[-1], 10,
+                                    "the banner's next picture")
+            pictures.append(state["controls"]["progress_png"]["bkimage"])
+        check(pictures[1:] == ["file='bg1.jpg'", "file='bg0.jpg'"] or
+              pictures[1:] == ["file='bg0.jpg'", "file='bg1.jpg'"], f"alternating banner: {pictures}")
+        # Hidden (minimised) during the run, back at the finish.
+        host.click("btn_hide")
+        host.wait_state(lambda s: s["window"]["iconic"], 15, "minimised")
+        state = host.wait_state(lambda s: s["controls"]["wizard_setup_tab"]["page"] == 2, 120, "the finish")
+        window = state["window"]
+        check(window["h"] == 339 and not window["iconic"], f"restored, 339 high: {window}")
+        check(state["controls"]["btn_close"]["visible"] and state["controls"]["btn_min"]["visible"],
+              "title buttons back")
+        check(state["frame"]["installFolder"] == folder_win + "\\Korvane", state["frame"]["installFolder"])
+        host.screenshot_window(os.path.join(args.artifacts, "finish.png"), window)
+
+        # Start Now starts the product in its folder (a stand-in program
+        # that records how it was started) once the end report is out.
+        program = os.path.join(folder, "Korvane", "Korvane.exe")
+        check(os.path.exists(program), "the product is installed")
+        shutil.copy(args.child, program)
+        host.click("btn_exec")
+        check(host.wait_exit(60) == 0, "Start Now ends the installer with 0")
+        check(end_report(standin) is not None and "error=success" in end_report(standin),
+              f"the end report went out first: {end_report(standin)}")
+        log = os.path.join(folder, "Korvane", "Korvane.log")
+        wait_until(lambda: os.path.exists(log), 30, "the product's start")
+        with open(log, encoding="utf-8", errors="replace") as f:
+            command_line, working_folder = f.read().splitlines()[:2]
+        check(working_folder.rstrip("\\").lower() == (folder_win + "\\Korvane").lower(),
+              f"working folder {working_folder!r}")
+        check(command_line.startswith('"') and "Korvane.exe" in command_line, f"started as {command_line!r}")
+
+
+def case_failures(args, bed, standin, workdir):
+    rows = [("package=empty", "download error", "download error [file no exist]"),
+            ("package=not_found", "Unzip error", "OpenZip error code 02")]
+    for scenario, shown, reported in rows:
+        folder, folder_win = bed.folder("Korvane Failure")
+        standin.reset()
+        standin.scenario(scenario)
+        before = bed.browser_starts()
+        with InstallerHost(args.build, args.host, workdir, env=bed.env) as host:
+            install_from_scratch(args, bed, host, folder_win)
+            state = host.wait_state(lambda s: tip(s) == shown, 90, shown)
+            check(state["controls"]["wizard_setup_tab"]["page"] == 1, "stays on the installing page")
+            check(not state["controls"]["btn_close"]["visible"] and not state["controls"]["btn_min"]["visible"],
+                  "no title buttons after a failure")
+            host.screenshot_window(os.path.join(args.artifacts, f"failed-{scenario.split('=')[1]}.png"),
+                                   state["window"])
+            wait_until(lambda: not host.state()["frame"]["workerRunning"], 60, "the worker's end")
+            check(reported in (end_report(standin) or ""), f"end report: {end_report(standin)}")
+            check(len(guide_opened(bed, before)) == 1, f"the guide page once: {bed.browser_starts()[len(before):]}")
+            # The banner keeps turning.
+            picture = host.control("progress_png")["bkimage"]
+            host.wait_state(lambda s: s["controls"]["progress_png"]["bkimage"] != picture, 10, "the banner turning")
+            host.command("close")
+            check(host.wait_exit(30) == 0, "closed with 0")
+        check(len(guide_opened(bed, before)) == 1, "still once")
+
+
+def case_close_during_download(args, bed, standin, workdir):
+    folder, folder_win = bed.folder("Korvane Closed")
+    standin.scenario("package=slow&piece=65536&delay_ms=200")
+    before = bed.browser_starts()
+    with InstallerHost(args.build, args.host, workdir, env=bed.env) as host:
+        install_from_scratch(args, bed, host, folder_win)
+        host.wait_state(lambda s: 5 < s["controls"]["slr_progress"]["value"] < 85, 60, "the download")
+        # Alt+F4 on the window, as a user closes it.
+        window = host.window()
+        host.screen.click(window["x"] + 320, window["y"] + 100)
+        host.screen.key("alt+F4")
+        # The message loop keeps going (the host still answers) while the
+        # window waits for the job, hidden.
+        host.wait_state(lambda s: s["window"] is None or not s["window"]["visible"], 15, "the window hidden")
+        check(host.wait_exit(60) == 0, "ended with 0")
+    report = end_report(standin)
+    check(report is not None and "status=1" in report and "cancelled" in report, f"end report: {report}")
+    check(guide_opened(bed, before) == [], "a cancelled run opens no guide page")
+    check(not os.path.exists(os.path.join(folder, "Korvane", "Korvane.exe")), "nothing was installed")
+
+
+def case_report_handover(args, bed, standin, workdir):
+    """A 200 MB download hands over fewer than 100 messages, and the final
+    stage always arrives."""
+    folder, folder_win = bed.folder("Korvane Handover")
+    size = 200 * 1024 * 1024
+    address = f"https://localhost:{args.https_port}/blob/{size}"
+    standin.scenario("getversion=custom&body=" + urllib_quote(
+        '{"code":0,"durl":"%s","newver":"9.2.190"}' % address.replace("/", "\\/")))
+    with InstallerHost(args.build, args.host, workdir, env=bed.env) as host:
+        install_from_scratch(args, bed, host, folder_win)
+        state = host.wait_state(lambda s: not s["frame"]["workerRunning"] and tip(s) == "Unzip error", 180,
+                                "the end of the run")
+        posted = state["frame"]["postedReports"]
+        check(posted < 100, f"{posted} messages for a 200 MB download")
+        check(any(r["path"] == f"/blob/{size}" for r in standin.requests()), "the big package was fetched")
+        host.command("close")
+        check(host.wait_exit(30) == 0, "closed with 0")
+
+
+def urllib_quote(text):
+    import urllib.parse
+    return urllib.parse.quote(text, safe="")
+
+
+CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--child", required=True)
+    parser.add_argument("--standin-port", type=int, required=True)
+    parser.add_argument("--https-port", type=int, required=True)
+    parser.add_argument("--artifacts", required=True)
+    args = parser.parse_args()
+    args.artifacts = os.path.join(args.artifacts, args.case)
+    os.makedirs(args.artifacts, exist_ok=True)
+    standin = Standin(args.standin_port)
+    standin.reset()
+    bed = Bed(args)
+    try:
+        with tempfile.TemporaryDirectory() as workdir:
+            CASES[args.case](args, bed, standin, workdir)
+    except Failure as failure:
+        print(f"FAILED {args.case}: {failure}")
+        return 1
+    finally:
+        standin.reset()
+    print(f"passed {args.case}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,109 @@
+"""The installer's window in the test's own host program
+(korvane_installer_host), as the GUI tests drive it: clicks land on controls
+found by name, keys go to the focused window, and the state is read from
+inside the process."""
+import json
+import os
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xdrive import Failure, Program, Screen, bed_environment, check, wait_until, windows_path  # noqa: E402
+
+DIALOG_CLASSES = ("SMART_MESSAGE_BOX", "PATH_MESSAGE_BOX", "EULA_TXT", "PRIVACY_POLICY_TXT")
+
+
+class InstallerHost:
+    def __init__(self, build, host, workdir, env=None):
+        self.env = env or bed_environment(build)
+        self.log = os.path.join(workdir, "host.log")
+        self.commands = os.path.join(workdir, "host.commands")
+        open(self.log, "w").close()
+        open(self.commands, "w").close()
+        self.sent = 0
+        self.screen = Screen(self.env)
+        self.program = Program(build, [host, windows_path(self.log), windows_path(self.commands)], env=self.env)
+        self.wait_for_line(lambda line: line == "ready", 90, "the window")
+        self.screen.park()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.program.kill()
+
+    def lines(self):
+        with open(self.log, encoding="utf-8", errors="replace") as f:
+            return f.read().splitlines()
+
+    def wait_for_line(self, predicate, timeout, what):
+        def found():
+            for line in self.lines():
+                if predicate(line):
+                    return line
+            if not self.program.running():
+                raise Failure(f"the host ended ({self.program.process.returncode}) waiting for {what}; "
+                              f"last line: {self.lines()[-1][:300] if self.lines() else ''}")
+            return None
+        return wait_until(found, timeout, what)
+
+    def command(self, text):
+        """Runs one command in the window's thread; returns once it has."""
+        self.sent += 1
+        number = self.sent
+        with open(self.commands, "a", encoding="utf-8") as f:
+            f.write(text + "\n")
+        self.wait_for_line(lambda line: line == f"done {number}", 30, f"command {text!r}")
+        return number
+
+    def state(self):
+        number = self.command("state")
+        prefix = f"state {number} "
+        line = self.wait_for_line(lambda l: l.startswith(prefix), 5, "the state")
+        return json.loads(line[len(prefix):])
+
+    def wait_state(self, predicate, timeout, what):
+        """The first state for which predicate holds."""
+        return wait_until(lambda: (lambda s: s if predicate(s) else None)(self.state()), timeout, what, poll=0.1)
+
+    # -- the main window ------------------------------------------------------
+    def control(self, name, state=None):
+        return (state or self.state())["controls"][name]
+
+    def click(self, name):
+        """Clicks the middle of a shown control of the main window."""
+        state = self.state()
+        control = state["controls"][name]
+        check(control is not None and control["visible"], f"{name} is shown: {control}")
+        origin = state["client"]
+        self.screen.click(origin["x"] + control["x"] + control["w"] // 2,
+                          origin["y"] + control["y"] + control["h"] // 2)
+
+    def window(self, state=None):
+        return (state or self.state())["window"]
+
+    # -- the dialogs ----------------------------------------------------------
+    def dialog(self, class_name, state=None):
+        return (state or self.state())["dialogs"][class_name]
+
+    def click_dialog(self, class_name, control_name):
+        dialog = self.dialog(class_name)
+        window = dialog["window"]
+        control = dialog["controls"][control_name]
+        check(window is not None and window["visible"] and control is not None,
+              f"{control_name} of a shown {class_name}: {dialog}")
+        # The dialogs are frameless: the window is the client area.
+        self.screen.click(window["x"] + control["x"] + control["w"] // 2,
+                          window["y"] + control["y"] + control["h"] // 2)
+
+    def screenshot_window(self, path, window):
+        self.screen.screenshot(path, window["x"], window["y"], window["w"], window["h"])
+
+    def wait_exit(self, timeout):
+        code = self.program.wait(timeout)
+        check("exit" in self.lines(), f"the message loop returned: {self.lines()[-3:]}")
+        return code
+
+
+def scratch(prefix):
+    return tempfile.mkdtemp(prefix=prefix)

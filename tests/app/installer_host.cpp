@@ -1,0 +1,277 @@
+// The installer's window in a program of the test's own: the entry point's
+// MainFrame (openMainWindow) with the real skin, driven from outside with
+// xdotool (drive_installer.py) and read from inside, since another
+// process's controls cannot be read under Wine.
+//
+//   korvane_installer_host LOG COMMANDS
+//
+// Writes "ready" to LOG once the window shows, then follows COMMANDS (a file
+// the driver appends lines to), answering each with "done N" after its
+// effect, N counting commands from 1:
+//   state             a line "state N {json}": the window, the frame's
+//                     fields, every named control, every dialog's window
+//   privacy           what a click on btn_PrivacyPolicy does (no layout
+//                     has that button)
+//   progress P        the install job's reports, made on another thread as
+//   stage S           the worker makes them
+//   folder TEXT       sets edit_dir's text (UTF-8), as typing would
+//   close             a close request (WM_CLOSE), as from the taskbar
+// Ends with "exit" when the window has gone and the message loop returned;
+// after kLifetimeMs it ends by itself (exit code 98).
+#include <windows.h>
+
+#include <objbase.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/main_frame.h"
+#include "base/scoped.h"
+#include "toolkit/controls/container.h"
+#include "toolkit/controls/progress.h"
+#include "toolkit/win32/message_loop.h"
+#include "ui/dialogs.h"
+
+namespace {
+
+constexpr UINT kLifetimeMs = 170000;
+constexpr UINT kPollMs = 40;
+
+std::string logPath;
+std::string commandsPath;
+size_t commandsRead = 0;
+int commandNumber = 0;
+
+void append(const std::string& line) {
+  ScopedFile log(std::fopen(logPath.c_str(), "ab"));
+  if (!log) return;
+  std::fputs((line + "\n").c_str(), log.get());
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (const unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string flag(bool value) { return value ? "true" : "false"; }
+
+std::string rect(int left, int top, int right, int bottom) {
+  return "\"x\":" + std::to_string(left) + ",\"y\":" + std::to_string(top) + ",\"w\":" +
+         std::to_string(right - left) + ",\"h\":" + std::to_string(bottom - top);
+}
+
+// Shown on the screen: itself and every ancestor visible.
+bool shown(const CControlUI* control) {
+  for (const CControlUI* c = control; c != nullptr; c = c->parent()) {
+    if (!c->isVisible()) return false;
+  }
+  return true;
+}
+
+CContainerUI* scrollingColumn(CControlUI* control) {
+  CContainerUI* container = control != nullptr ? control->asContainer() : nullptr;
+  if (container == nullptr) return nullptr;
+  if (container->verticalScrollBar() != nullptr) return container;
+  for (size_t i = 0; i < container->count(); ++i) {
+    if (CContainerUI* found = scrollingColumn(container->childAt(i))) return found;
+  }
+  return nullptr;
+}
+
+std::string controlJson(const WindowImplBase& window, const char* name) {
+  const CControlUI* control = window.findControl(name);
+  if (control == nullptr) return quoted(name) + ":null";
+  const Rect& pos = control->pos();
+  std::string json = quoted(name) + ":{\"text\":" + quoted(control->text()) +
+                     ",\"visible\":" + flag(shown(control)) + ",\"enabled\":" + flag(control->isEnabled()) +
+                     "," + rect(pos.left, pos.top, pos.right, pos.bottom) +
+                     ",\"bkimage\":" + quoted(control->bkImage());
+  if (const auto* bar = dynamic_cast<const CProgressUI*>(control)) {
+    json += ",\"value\":" + std::to_string(bar->value());
+  }
+  if (const auto* pages = dynamic_cast<const CTabLayoutUI*>(control)) {
+    json += ",\"page\":" + std::to_string(pages->currentSelection());
+  }
+  return json + "}";
+}
+
+std::string windowJson(HWND window) {
+  if (window == nullptr || !IsWindow(window)) return "null";
+  RECT r{};
+  GetWindowRect(window, &r);
+  char title[256] = {};
+  GetWindowTextA(window, title, sizeof title);
+  return "{" + rect(r.left, r.top, r.right, r.bottom) + ",\"visible\":" + flag(IsWindowVisible(window) != FALSE) +
+         ",\"iconic\":" + flag(IsIconic(window) != FALSE) +
+         ",\"style\":" + std::to_string(static_cast<unsigned long>(GetWindowLongPtrA(window, GWL_STYLE))) +
+         ",\"exstyle\":" + std::to_string(static_cast<unsigned long>(GetWindowLongPtrA(window, GWL_EXSTYLE))) +
+         ",\"title\":" + quoted(title) + "}";
+}
+
+std::vector<HWND> topLevelWindowsOfClass(const char* className) {
+  struct Search {
+    const char* name;
+    std::vector<HWND> found;
+  } search{className, {}};
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        char name[256] = {};
+        GetClassNameA(window, name, sizeof name);
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == GetCurrentProcessId() && std::string(name) == s->name) s->found.push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::string dialogJson(const char* className, DialogWindow& dialog) {
+  const std::vector<HWND> windows = topLevelWindowsOfClass(className);
+  std::string json = quoted(className) + ":{\"count\":" + std::to_string(windows.size()) +
+                     ",\"window\":" + windowJson(dialog.hwnd());
+  json += ",\"controls\":{" + controlJson(dialog, "btn_close") + "," + controlJson(dialog, "btn_ok") + "," +
+          controlJson(dialog, "btn_cancel") + "}";
+  if (CContainerUI* column = scrollingColumn(dialog.ui().root())) {
+    const Rect& pos = column->pos();
+    json += ",\"column\":{" + rect(pos.left, pos.top, pos.right, pos.bottom) +
+            ",\"scroll\":" + std::to_string(column->scrollPos()) +
+            ",\"range\":" + std::to_string(column->scrollRange()) + "}";
+  }
+  return json + "}";
+}
+
+MainFrame* frame() {
+  return dynamic_cast<MainFrame*>(CWindowWnd::fromHandle(FindWindowA("KorvaneInstallGui", nullptr)));
+}
+
+std::string state() {
+  std::string json = "{";
+  MainFrame* main = frame();
+  if (main == nullptr) {
+    json += "\"window\":null";
+  } else {
+    POINT origin{0, 0};
+    ClientToScreen(main->hwnd(), &origin);
+    json += "\"window\":" + windowJson(main->hwnd());
+    json += ",\"client\":{\"x\":" + std::to_string(origin.x) + ",\"y\":" + std::to_string(origin.y) + "}";
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoA(MonitorFromWindow(main->hwnd(), MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& work = monitor.rcWork;
+    json += ",\"workArea\":{" + rect(work.left, work.top, work.right, work.bottom) + "}";
+    // The worker sets installFolder at its start; it is read only once the
+    // worker has ended, as the window reads it.
+    const std::string folder = main->workerRunning() ? std::string() : main->installFolder();
+    json += ",\"frame\":{\"installFolder\":" + quoted(folder) +
+            ",\"moreShown\":" + flag(main->moreShown()) +
+            ",\"backgroundIndex\":" + std::to_string(main->backgroundIndex()) +
+            ",\"workerRunning\":" + flag(main->workerRunning()) +
+            ",\"postedReports\":" + std::to_string(main->postedReportsForTesting()) + "}";
+    json += ",\"controls\":{";
+    const char* names[] = {"wizard_setup_tab", "btn_min",        "btn_close",     "btn_install",
+                           "btn_EULA",         "btn_show_more",  "btn_hide_more", "more_config_info",
+                           "edit_dir",         "btn_select_dir", "progress_png",  "slr_progress",
+                           "progress_tip",     "btn_hide",       "btn_exec"};
+    bool first = true;
+    for (const char* name : names) {
+      json += (first ? "" : ",") + controlJson(*main, name);
+      first = false;
+    }
+    json += "}";
+  }
+  json += ",\"dialogs\":{" + dialogJson("SMART_MESSAGE_BOX", SmartMessageBox::instance()) + "," +
+          dialogJson("PATH_MESSAGE_BOX", PathMessageBox::instance()) + "," +
+          dialogJson("EULA_TXT", eulaTxt::instance()) + "," +
+          dialogJson("PRIVACY_POLICY_TXT", privacypolicyTxt::instance()) + "}";
+  return json + "}";
+}
+
+void runCommand(const std::string& line) {
+  ++commandNumber;
+  const std::string number = std::to_string(commandNumber);
+  const size_t blank = line.find(' ');
+  const std::string word = line.substr(0, blank);
+  const std::string rest = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+  MainFrame* main = frame();
+  if (word == "state") {
+    append("state " + number + " " + state());
+  } else if (main != nullptr && word == "privacy") {
+    CControlUI link;
+    link.setName("btn_PrivacyPolicy");
+    main->onClick(link);
+  } else if (main != nullptr && (word == "progress" || word == "stage")) {
+    const int value = std::atoi(rest.c_str());
+    std::thread([main, word, value] {
+      if (word == "progress") {
+        main->onInstallProgress(value, std::string());
+      } else {
+        main->onInstallStage(value);
+      }
+    }).join();
+  } else if (main != nullptr && word == "folder") {
+    if (CControlUI* field = main->findControl("edit_dir")) field->setText(rest);
+  } else if (main != nullptr && word == "close") {
+    PostMessageA(main->hwnd(), WM_CLOSE, 0, 0);
+  }
+  append("done " + number);
+}
+
+void pollCommands() {
+  // A command may run a loop of its own (the folder dialog), in which this
+  // timer fires again.
+  static bool polling = false;
+  if (polling) return;
+  struct Guard {
+    Guard() { polling = true; }
+    ~Guard() { polling = false; }
+  } guard;
+  std::ifstream commands(commandsPath, std::ios::binary);
+  if (!commands) return;
+  std::string all((std::istreambuf_iterator<char>(commands)), std::istreambuf_iterator<char>());
+  while (true) {
+    const size_t end = all.find('\n', commandsRead);
+    if (end == std::string::npos) break;
+    std::string line = all.substr(commandsRead, end - commandsRead);
+    commandsRead = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) runCommand(line);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fputs("usage: korvane_installer_host LOG COMMANDS\n", stderr);
+    return 2;
+  }
+  logPath = argv[1];
+  commandsPath = argv[2];
+  // Thread timers fire in every loop of the thread (dialogs' too).
+  SetTimer(nullptr, 0, kLifetimeMs, [](HWND, UINT, UINT_PTR, DWORD) { ExitProcess(98); });
+  if (FAILED(CoInitialize(nullptr))) return 3;
+  if (!openMainWindow(GetModuleHandleA(nullptr))) return 4;
+  UpdateWindow(frame()->hwnd());
+  append("ready");
+  SetTimer(nullptr, 0, kPollMs, [](HWND, UINT, UINT_PTR, DWORD) { pollCommands(); });
+  runMessageLoop();
+  append("exit");
+  return 0;
+}

@@ -1,0 +1,81 @@
+#include "ui/dialogs.h"
+
+#include "toolkit/controls/control.h"
+
+DialogWindow::DialogWindow() {
+  setNotifyHandler(kClickNotification, [this](const Notification& notification) {
+    if (notification.sender != nullptr) onClick(*notification.sender);
+  });
+}
+
+LRESULT DialogWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  // The default would destroy the native window, which is created only once:
+  // the dialog could never be shown again, and the button that opened it
+  // would wait for an answer for ever.
+  if (message == WM_CLOSE) {
+    onCloseRequest();
+    return 0;
+  }
+  return WindowImplBase::handleMessage(message, wParam, lParam);
+}
+
+bool DialogWindow::responseDefaultKeyEvent(WPARAM key) { return key == VK_ESCAPE; }
+
+AnsweringDialog::~AnsweringDialog() = default;
+
+void AnsweringDialog::answer(bool value) {
+  // The receiver may store a new callback while it runs.
+  const DialogAnswer callback = answerCallback;
+  if (callback) callback(value);
+}
+
+void AnsweringDialog::onClick(CControlUI& control) {
+  const std::string& name = control.name();
+  if (name == "btn_close") {
+    hide();
+    answer(false);
+  } else if (name == "btn_ok") {
+    answer(true);
+  } else if (name == "btn_cancel") {
+    answer(false);
+    hide();
+  }
+}
+
+void AnsweringDialog::onCloseRequest() {
+  hide();
+  answer(false);
+}
+
+void PathMessageBox::onClick(CControlUI& /*control*/) { hide(); }
+
+SmartMessageBox& SmartMessageBox::instance() {
+  static SmartMessageBox box;
+  return box;
+}
+
+PathMessageBox& PathMessageBox::instance() {
+  static PathMessageBox box;
+  return box;
+}
+
+eulaTxt& eulaTxt::instance() {
+  static eulaTxt window;
+  return window;
+}
+
+privacypolicyTxt& privacypolicyTxt::instance() {
+  static privacypolicyTxt window;
+  return window;
+}
+
+bool openDialog(DialogWindow& dialog, DialogAnswer answer) {
+  if (dialog.hwnd() == nullptr) {
+    const DWORD style = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU;
+    if (dialog.create(nullptr, dialog.dialogName(), style, dialog.extendedStyle()) == nullptr) return false;
+    dialog.centerWindow();
+  }
+  dialog.setAnswerCallback(std::move(answer));
+  dialog.showWindow(true);
+  return true;
+}
