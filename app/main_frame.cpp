@@ -56,7 +56,10 @@ MainFrame::~MainFrame() {
   worker_.reset();
 }
 
-void MainFrame::initWindow() { setText("edit_dir", ansiToUtf8(installFolder_)); }
+void MainFrame::initWindow() {
+  setText("edit_dir", ansiToUtf8(installFolder_));
+  reportTarget_ = hwnd();
+}
 
 bool MainFrame::responseDefaultKeyEvent(WPARAM key) { return key == VK_ESCAPE; }
 
@@ -167,6 +170,15 @@ void MainFrame::resizeBy(int heightChange) {
 }
 
 void MainFrame::setHeight(int height) {
+  // A minimised window keeps the size it comes back with in its placement;
+  // moving it would change only its icon's.
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  if (IsIconic(hwnd()) && GetWindowPlacement(hwnd(), &placement)) {
+    placement.rcNormalPosition.bottom = placement.rcNormalPosition.top + height;
+    SetWindowPlacement(hwnd(), &placement);
+    return;
+  }
   RECT rect{};
   GetWindowRect(hwnd(), &rect);
   MoveWindow(hwnd(), rect.left, rect.top, rect.right - rect.left, height, TRUE);
@@ -204,7 +216,6 @@ void MainFrame::startInstallation(const std::string& folder) {
   setVisible("btn_close", false);
   setVisible("btn_min", false);
   setText("progress_tip", kStartText);
-  reportTarget_ = hwnd();
   workerRunning_ = true;
   try {
     worker_ = std::make_shared<std::thread>(&MainFrame::installThread, this, folder);

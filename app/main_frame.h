@@ -97,8 +97,8 @@ class MainFrame : public WindowImplBase {
   std::shared_ptr<std::thread> worker_;
   int32_t backgroundIndex_ = 0;
 
-  // Where the worker posts: fixed before it starts, so it never reads
-  // hwnd(), which this thread clears when the window goes.
+  // Where the reports go: fixed once the window is made, so the worker
+  // never reads hwnd(), which this thread clears when the window goes.
   HWND reportTarget_ = nullptr;
   int32_t lastPosition_ = -1;  // the worker's alone
   std::atomic<int> postedReports_{0};

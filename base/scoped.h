@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cerrno>
+#include <cstdio>
 
 template <typename Traits>
 class Scoped {
@@ -74,3 +75,7 @@ struct PointerTraits {
     errno = saved;
   }
 };
+
+// A C stream from fopen. A close that fails here goes unnoticed: a writer
+// that must know closes it itself, std::fclose(file.take()).
+using ScopedFile = Scoped<PointerTraits<std::FILE, std::fclose>>;

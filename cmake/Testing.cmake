@@ -1,9 +1,9 @@
 # Test plumbing: GoogleTest, the Wine test bed (Windows builds run their test
-# programs through wine64) and the release-service stand-in. Every test
-# requires the "testbed" fixture. Tests that change state the test bed shares
-# (the stand-in's scenarios, the product's registry keys and links, running
-# copies of the product) take one lock, so that none of them runs beside
-# another.
+# programs through wine64), the release-service stand-in and the fuzzers.
+# Every test that needs Wine or the stand-in requires the "testbed" fixture.
+# Tests that change state the test bed shares (the stand-in's scenarios, the
+# product's registry keys and links, running copies of the product) take one
+# lock, so that none of them runs beside another.
 
 find_package(GTest REQUIRED)
 include(GoogleTest)
@@ -38,13 +38,24 @@ add_test(NAME testbed.standin.stop COMMAND ${_tools}/standin/standin-ctl stop ${
 set_tests_properties(testbed.standin.start PROPERTIES FIXTURES_SETUP testbed)
 set_tests_properties(testbed.standin.stop PROPERTIES FIXTURES_CLEANUP testbed)
 
-# korvane_add_test_program(name SOURCES ... LIBS ... [SHARED_STATE])
-# One GoogleTest program; each case becomes its own CTest entry.
+# korvane_add_test_program(name SOURCES ... LIBS ... [SHARED_STATE | NO_TESTBED])
+# One GoogleTest program; each case becomes its own CTest entry. Its cases
+# require the test bed, and with SHARED_STATE take the lock on what the bed
+# shares. NO_TESTBED: the program starts no program under Wine and never
+# talks to the stand-in, so natively it needs neither and runs beside
+# anything; a Windows build still runs it through Wine, so there it keeps the
+# test bed.
 function(korvane_add_test_program name)
-  cmake_parse_arguments(T "SHARED_STATE" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SHARED_STATE;NO_TESTBED" "" "SOURCES;LIBS" ${ARGN})
+  if(T_SHARED_STATE AND T_NO_TESTBED)
+    message(FATAL_ERROR "${name}: SHARED_STATE is state of the test bed; NO_TESTBED has none")
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main korvane::defaults)
-  set(properties FIXTURES_REQUIRED testbed TIMEOUT 180)
+  set(properties TIMEOUT 180)
+  if(WIN32 OR NOT T_NO_TESTBED)
+    list(APPEND properties FIXTURES_REQUIRED testbed)
+  endif()
   if(T_SHARED_STATE)
     list(APPEND properties RESOURCE_LOCK testbed_state)
   endif()
@@ -52,4 +63,33 @@ function(korvane_add_test_program name)
   # test bed, which the build must not depend on.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 180
     PROPERTIES ${properties})
+endfunction()
+
+# korvane_add_fuzzer(name SOURCES ... LIBS ... [ARGS ...] [SEEDS dir...]
+#                    [SEED_COMMAND command...])
+# With KORVANE_FUZZ: the libFuzzer program fuzz_<name> and one bounded run of
+# it on every test pass, the test fuzz.<name> (ARGS bound it; longer runs by
+# hand). The run's corpus is a folder of the build tree, so what it finds
+# never lands in the sources; it starts from there and from the SEEDS
+# folders. SEED_COMMAND, given the corpus folder as its last argument, fills
+# it first (the test fuzz.<name>.seeds). Without KORVANE_FUZZ: nothing.
+function(korvane_add_fuzzer name)
+  if(NOT KORVANE_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS;ARGS;SEEDS;SEED_COMMAND" ${ARGN})
+  set(program fuzz_${name})
+  add_executable(${program} ${F_SOURCES})
+  target_link_libraries(${program} PRIVATE ${F_LIBS})
+  target_compile_options(${program} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${program} PRIVATE -fsanitize=fuzzer)
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${program}_corpus)
+  file(MAKE_DIRECTORY ${corpus})
+  add_test(NAME fuzz.${name} COMMAND ${program} ${F_ARGS} ${corpus} ${F_SEEDS})
+  set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 120)
+  if(F_SEED_COMMAND)
+    add_test(NAME fuzz.${name}.seeds COMMAND ${F_SEED_COMMAND} ${corpus})
+    set_tests_properties(fuzz.${name}.seeds PROPERTIES FIXTURES_SETUP ${program}_seeds)
+    set_tests_properties(fuzz.${name} PROPERTIES FIXTURES_REQUIRED ${program}_seeds)
+  endif()
 endfunction()

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "base/ascii.h"
+
 namespace {
 
 bool isNameSeparator(char c) { return c == '/' || c == '\\'; }
@@ -18,26 +20,16 @@ std::vector<std::string_view> components(std::string_view name) {
   return parts;
 }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool equalsUpper(std::string_view text, std::string_view upperCase) {
-  if (text.size() != upperCase.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (upper(text[i]) != upperCase[i]) return false;
-  }
-  return true;
-}
-
 // Windows opens the device for such a name in any folder, with any
 // extension ("nul.txt") and with blanks before the dot ("CON .dll").
 bool isDeviceName(std::string_view component) {
   std::string_view stem = component.substr(0, component.find_first_of(".:"));
   while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
   for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
-    if (equalsUpper(stem, device)) return true;
+    if (equalsIgnoreCase(stem, device)) return true;
   }
   if (stem.size() < 4 || stem.size() > 5) return false;
-  if (!equalsUpper(stem.substr(0, 3), "COM") && !equalsUpper(stem.substr(0, 3), "LPT")) {
+  if (!equalsIgnoreCase(stem.substr(0, 3), "COM") && !equalsIgnoreCase(stem.substr(0, 3), "LPT")) {
     return false;
   }
   // A digit, or a superscript one, two or three: one byte in the Western

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/win_handles.h"
 #include "extract/files.h"
 
 namespace files {
@@ -102,11 +103,7 @@ bool makeFolder(const std::string& path) {
   return existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-void OutputFileTraits::close(Handle handle) noexcept {
-  const DWORD saved = GetLastError();
-  CloseHandle(handle);
-  SetLastError(saved);
-}
+void OutputFileTraits::close(Handle handle) noexcept { HandleTraits::close(handle); }
 
 OutputFile createOutputFile(const std::string& path, uint32_t attributes) {
   DWORD flags = attributes & (kReadOnly | kHidden | kSystem | kArchive);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "system/win_handles.h"
+#include "base/win_handles.h"
 
 // Holds `path` open for reading, sharing it for reading only: while held, no
 // other process can write, replace, rename or delete the file, yet the

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "system/win_handles.h"
+#include "base/win_handles.h"
 
 namespace {
 

@@ -15,7 +15,6 @@ namespace {
 
 using ScopedCurl = Scoped<PointerTraits<CURL, curl_easy_cleanup>>;
 using ScopedHeaderList = Scoped<PointerTraits<curl_slist, curl_slist_free_all>>;
-using ScopedFile = Scoped<PointerTraits<FILE, std::fclose>>;
 
 // libcurl must be initialised before any thread exists; a static object does
 // that before WinMain and undoes it at exit.

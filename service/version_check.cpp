@@ -2,28 +2,16 @@
 
 #include <cstdio>
 
+#include "base/ascii.h"
 #include "base/settings.h"
 #include "service/service_form.h"
-
-namespace {
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool isOnDownloadHost(std::string_view address, std::string_view host) {
   constexpr std::string_view scheme = "https://";
   const size_t prefix = scheme.size() + host.size();
   // The "/" after the host keeps "host.evil.example" and "host@evil" out.
-  return address.size() > prefix && equalsIgnoringCase(address.substr(0, scheme.size()), scheme) &&
-         equalsIgnoringCase(address.substr(scheme.size(), host.size()), host) && address[prefix] == '/';
+  return address.size() > prefix && equalsIgnoreCase(address.substr(0, scheme.size()), scheme) &&
+         equalsIgnoreCase(address.substr(scheme.size(), host.size()), host) && address[prefix] == '/';
 }
 
 void readVersionAnswer(std::string_view answer, std::string_view host, std::string& address,

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "system/win_handles.h"
+#include "system/registry_access.h"
 
 namespace {
 

@@ -4,17 +4,14 @@
 
 #include <tlhelp32.h>
 
-#include "system/win_handles.h"
+#include "base/ascii.h"
+#include "base/win_handles.h"
 
 namespace {
 
 // Lower-cased last path component; only A-Z change, whatever the code page.
 std::string programKey(const std::string& name) {
-  std::string key = name.substr(name.rfind('\\') + 1);
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return key;
+  return toLowerAscii(std::string_view(name).substr(name.rfind('\\') + 1));
 }
 
 // An exit code nobody's program returns by itself, visible to whoever waits.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "system/product.h"
+#include "system/registry_access.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "system/win_handles.h"
+#include "base/win_handles.h"
 
 // Reads "InstallDir" and "Version" from the product key (KEY_READ). Returns 0
 // when both were read, with `folder` and `version` set to their texts (up to

@@ -2,7 +2,7 @@
 
 #include <shlobj.h>
 
-#include "system/win_handles.h"
+#include "base/win_handles.h"
 
 namespace {
 

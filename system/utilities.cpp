@@ -9,11 +9,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "system/win_handles.h"
+#include "base/win_handles.h"
 
 namespace {
-
-using ScopedFile = Scoped<PointerTraits<FILE, std::fclose>>;
 
 // 0 stands at both ends of the digits, so it is drawn twice as often as any
 // other character; names only need to differ, not to be uniform.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "toolkit/ascii.h"
+#include "base/ascii.h"
 #include "toolkit/controls/container.h"
 #include "toolkit/paint/compositor.h"
 

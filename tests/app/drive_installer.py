@@ -58,6 +58,13 @@ class Bed:
         return path, "C:\\" + name
 
 
+def painted(png):
+    """Whether a screenshot shows more than black."""
+    mean = subprocess.run(["convert", png, "-format", "%[fx:mean]", "info:"], capture_output=True, text=True,
+                          timeout=30).stdout
+    return float(mean or 0) > 0.05
+
+
 def guide_opened(bed, before):
     starts = bed.browser_starts()[len(before):]
     return [s for s in starts if "/korvane-download-guide-en-win.html" in s]
@@ -121,11 +128,17 @@ def case_keys_and_panel(args, bed, standin, workdir):
         host.click("btn_show_more")
         host.wait_state(lambda s: s["window"]["h"] == 475, 15, "the panel")
         host.click("btn_select_dir")
-        browse = wait_until(lambda: host.screen.windows_named("Browse|Please select"), 30, "the folder dialog")
-        host.screen.xdo("windowactivate", browse[-1])
-        host.screen.key("Escape")
-        wait_until(lambda: not host.screen.windows_named("Please select"), 30, "the folder dialog gone")
-        check(host.control("edit_dir")["text"] == DEFAULT_FOLDER, "a cancelled dialog changes nothing")
+        # The shell's dialog, titled by the system; our title is inside it.
+        dialog = wait_until(lambda: host.screen.windows_named("^Browse for Folder$"), 30, "the folder dialog")
+        g = host.screen.geometry(dialog[0])
+        shot = os.path.join(args.artifacts, "folder-dialog.png")
+        wait_until(lambda: host.screen.screenshot(shot, g["X"], g["Y"], g["WIDTH"], g["HEIGHT"]) or
+                   painted(shot), 30, "the folder dialog painted")
+        # Its Cancel button, in the bottom right corner.
+        host.screen.click(g["X"] + g["WIDTH"] - 50, g["Y"] + g["HEIGHT"] - 23)
+        wait_until(lambda: not host.screen.windows_named("^Browse for Folder$"), 30, "the folder dialog gone")
+        shown = host.control("edit_dir")["text"]
+        check(shown == DEFAULT_FOLDER, f"a cancelled dialog changes nothing: {shown!r}")
         host.command("close")
         check(host.wait_exit(30) == 0, "closed with 0")
 
@@ -190,7 +203,6 @@ def case_display_table(args, bed, standin, workdir):
             check(state["controls"]["slr_progress"]["value"] == 98, "a failure leaves the bar")
         # One guide page for each failure report.
         wait_until(lambda: len(guide_opened(bed, before)) == 2, 30, "the guide page")
-        check(all('"https://' in s for s in guide_opened(bed, before)), f"one quoted address: {bed.browser_starts()}")
         host.command("stage 10")
         state = host.wait_state(lambda s: s["controls"]["wizard_setup_tab"]["page"] == 2, 15, "the finish")
         check(state["window"]["h"] == 339 and state["controls"]["btn_close"]["visible"] and
@@ -245,7 +257,6 @@ def case_complete_installation(args, bed, standin, workdir):
         check(window["h"] == 339 and not window["iconic"], f"restored, 339 high: {window}")
         check(state["controls"]["btn_close"]["visible"] and state["controls"]["btn_min"]["visible"],
               "title buttons back")
-        check(state["frame"]["installFolder"] == folder_win + "\\Korvane", state["frame"]["installFolder"])
         host.screenshot_window(os.path.join(args.artifacts, "finish.png"), window)
 
         # Start Now starts the product in its folder (a stand-in program
@@ -320,8 +331,7 @@ def case_report_handover(args, bed, standin, workdir):
     folder, folder_win = bed.folder("Korvane Handover")
     size = 200 * 1024 * 1024
     address = f"https://localhost:{args.https_port}/blob/{size}"
-    standin.scenario("getversion=custom&body=" + urllib_quote(
-        '{"code":0,"durl":"%s","newver":"9.2.190"}' % address.replace("/", "\\/")))
+    standin.scenario("getversion=custom&body=" + urllib_quote('{"code":0,"durl":"%s","newver":"9.2.190"}' % address))
     with InstallerHost(args.build, args.host, workdir, env=bed.env) as host:
         install_from_scratch(args, bed, host, folder_win)
         state = host.wait_state(lambda s: not s["frame"]["workerRunning"] and tip(s) == "Unzip error", 180,

@@ -21,6 +21,8 @@ class InstallerHost:
         open(self.log, "w").close()
         open(self.commands, "w").close()
         self.sent = 0
+        self._offset = 0
+        self._lines = []
         self.screen = Screen(self.env)
         self.program = Program(build, [host, windows_path(self.log), windows_path(self.commands)], env=self.env)
         self.wait_for_line(lambda line: line == "ready", 90, "the window")
@@ -33,17 +35,25 @@ class InstallerHost:
         self.program.kill()
 
     def lines(self):
-        with open(self.log, encoding="utf-8", errors="replace") as f:
-            return f.read().splitlines()
+        """Every line the host wrote so far (read on from where the last
+        call stopped: the log grows long)."""
+        with open(self.log, "rb") as f:
+            f.seek(self._offset)
+            data = f.read()
+        end = data.rfind(b"\n") + 1
+        self._offset += end
+        self._lines.extend(data[:end].decode("utf-8", "replace").splitlines())
+        return self._lines
 
-    def wait_for_line(self, predicate, timeout, what):
+    def wait_for_line(self, predicate, timeout, what, since=0):
         def found():
-            for line in self.lines():
+            lines = self.lines()
+            for line in lines[since:]:
                 if predicate(line):
                     return line
             if not self.program.running():
                 raise Failure(f"the host ended ({self.program.process.returncode}) waiting for {what}; "
-                              f"last line: {self.lines()[-1][:300] if self.lines() else ''}")
+                              f"last line: {lines[-1][:300] if lines else ''}")
             return None
         return wait_until(found, timeout, what)
 
@@ -51,15 +61,16 @@ class InstallerHost:
         """Runs one command in the window's thread; returns once it has."""
         self.sent += 1
         number = self.sent
+        since = len(self.lines())
         with open(self.commands, "a", encoding="utf-8") as f:
             f.write(text + "\n")
-        self.wait_for_line(lambda line: line == f"done {number}", 30, f"command {text!r}")
-        return number
+        self.wait_for_line(lambda line: line == f"done {number}", 30, f"command {text!r}", since)
+        return number, since
 
     def state(self):
-        number = self.command("state")
+        number, since = self.command("state")
         prefix = f"state {number} "
-        line = self.wait_for_line(lambda l: l.startswith(prefix), 5, "the state")
+        line = self.wait_for_line(lambda l: l.startswith(prefix), 5, "the state", since)
         return json.loads(line[len(prefix):])
 
     def wait_state(self, predicate, timeout, what):

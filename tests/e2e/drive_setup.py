@@ -21,9 +21,9 @@ from xdrive import Failure, Program, Screen, bed_environment, check, wait_until 
 
 # Client points of install.xml's controls (the window is frameless).
 SHOW_MORE = (557, 395)
-FOLDER_FIELD = (300, 442)
+FOLDER_FIELD = (328, 450)
 INSTALL = (328, 329)
-START_NOW = (328, 248)
+START_NOW = (328, 277)
 BLANK = (320, 120)  # the logo: takes the focus, does nothing
 
 

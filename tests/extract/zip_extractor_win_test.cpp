@@ -5,21 +5,13 @@
 
 #include <string>
 
-#include "base/scoped.h"
+#include "base/win_handles.h"
 #include "extract/zip_extractor.h"
 #include "tests/extract/zip_fixture.h"
 
 namespace {
 
 using WindowsExtraction = ExtractionTest;
-
-struct HandleTraits {
-  using Handle = HANDLE;
-  static Handle invalid() noexcept { return INVALID_HANDLE_VALUE; }
-  static bool isValid(Handle handle) noexcept { return handle != INVALID_HANDLE_VALUE; }
-  static void close(Handle handle) noexcept { CloseHandle(handle); }
-};
-using ScopedHandle = Scoped<HandleTraits>;
 
 uint64_t ticks(const FILETIME& time) {
   return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;

@@ -14,8 +14,6 @@
 
 namespace {
 
-using ScopedFile = Scoped<PointerTraits<FILE, std::fclose>>;
-
 void putLittleEndian(std::vector<zip_uint8_t>& out, uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<zip_uint8_t>(value >> (8 * i)));
 }

@@ -1,7 +1,6 @@
 // The skin's layouts built by the toolkit: only markup it knows, the fonts
 // and texts the windows show, and where every control lands.
 #include <gtest/gtest.h>
-#include <pugixml.hpp>
 
 #include <functional>
 #include <string>
@@ -9,82 +8,27 @@
 #include <vector>
 
 #include "tests/skin/skin_fixture.h"
-#include "toolkit/ascii.h"
 #include "toolkit/controls/container.h"
-#include "toolkit/controls/factory.h"
 #include "toolkit/controls/rich_edit.h"
 #include "toolkit/controls/scroll_bar.h"
-#include "toolkit/markup/values.h"
+#include "toolkit/markup/layout_loader.h"
 #include "toolkit/window.h"
 
 namespace {
 
-bool oneOf(std::string_view name, std::initializer_list<std::string_view> known) {
-  for (const std::string_view k : known) {
-    if (equalsIgnoreCase(name, k)) return true;
-  }
-  return false;
-}
-
-// Everything in `file` (its fragments included) that the toolkit would
-// ignore or skip: elements it builds nothing from, attributes it does not
-// know, and Default lists it cannot read to the end. The loader drops these
-// silently, so a misspelt attribute would only show as a wrong window.
-std::vector<std::string> unknownMarkup(Skin& skin, const std::string& file) {
-  std::vector<std::string> unknown;
-  CWindowUI scratch(skin);
-  CVerticalLayoutUI owner;
-  owner.attach(&scratch);
-  walkLayout(skin, file, [&](const pugi::xml_node& element, const std::string& where) {
-    const std::string name = element.name();
-    const auto report = [&](const std::string& what) { unknown.push_back(where + ": <" + name + "> " + what); };
-    const auto onlyAttributes = [&](std::initializer_list<std::string_view> known) {
-      for (const pugi::xml_attribute& attribute : element.attributes()) {
-        if (!oneOf(attribute.name(), known)) report(attribute.name());
-      }
-    };
-    if (element.parent().type() == pugi::node_document) {
-      // A fragment's root may have any name; a window's configures the window.
-      if (!equalsIgnoreCase(name, "Window")) return;
-      for (const pugi::xml_attribute& attribute : element.attributes()) {
-        if (!scratch.setWindowAttribute(attribute.name(), attribute.value())) report(attribute.name());
-      }
-    } else if (equalsIgnoreCase(name, "Font")) {
-      onlyAttributes({"id", "name", "size", "bold", "underline", "italic", "default", "shared"});
-    } else if (equalsIgnoreCase(name, "Include")) {
-      onlyAttributes({"source", "count"});
-    } else if (equalsIgnoreCase(name, "Default")) {
-      onlyAttributes({"name", "value", "shared"});
-      const std::string_view list = element.attribute("value").value();
-      const auto pairs = parseAttributeList(list);
-      size_t written = 0;
-      for (size_t at = list.find("=\""); at != std::string_view::npos; at = list.find("=\"", at + 1)) ++written;
-      if (pairs.size() != written) report("value is read only up to pair " + std::to_string(pairs.size()));
-      CScrollBarUI bar(&owner);
-      bar.attach(&scratch);
-      for (const auto& [attribute, value] : pairs) {
-        if (!bar.setAttribute(attribute, value)) report("value: " + attribute);
-      }
-    } else if (std::unique_ptr<CControlUI> control = createControl(name)) {
-      control->attach(&scratch);
-      for (const pugi::xml_attribute& attribute : element.attributes()) {
-        if (!control->setAttribute(attribute.name(), attribute.value())) report(attribute.name());
-      }
-    } else {
-      report("is no control");
-    }
-  });
-  return unknown;
-}
-
 TEST(SkinLayouts, EveryLayoutBuildsFromMarkupTheToolkitKnows) {
-  for (const std::string& layout : kLayouts) {
-    const auto skin = makeSkin();
-    EXPECT_EQ(unknownMarkup(*skin, layout), std::vector<std::string>{}) << layout;
-  }
-  for (const char* window : {"install.xml", "msgBox.xml", "pathmsgbox.xml", "eula.xml", "privacypolicy.xml"}) {
-    const SkinWindow built(window);
-    EXPECT_TRUE(built.loaded) << built.loaded.description();
+  // install.xml reaches its pages through its Includes; default.xml only
+  // declares.
+  for (const char* layout : {"install.xml", "msgBox.xml", "pathmsgbox.xml", "eula.xml", "privacypolicy.xml",
+                             "default.xml"}) {
+    const SkinWindow built(layout);
+    const bool declaresOnly = std::string_view(layout) == "default.xml";
+    EXPECT_EQ(built.loaded.status, declaresOnly ? LoadStatus::kNoControl : LoadStatus::kOk)
+        << built.loaded.description();
+    std::vector<std::string> ignored;
+    for (const IgnoredMarkup& entry : built.loaded.ignored) ignored.push_back(entry.description());
+    EXPECT_EQ(ignored, std::vector<std::string>{}) << layout;
+    EXPECT_FALSE(built.loaded.moreIgnored) << layout;
   }
 }
 
@@ -352,7 +296,10 @@ TEST(SkinPlacement, DocumentWindowsScrollTheirColumn) {
     EXPECT_EQ(column->scrollRange(), c.contentHeight - 501);
     // Lines fill the column less the scroll bar, one under the other.
     EXPECT_EQ(column->childAt(0)->pos(), (Rect{11, 43, c.width - 19, 73}));
-    EXPECT_EQ(column->childAt(2)->pos().top, 93);
+    EXPECT_EQ(column->childAt(2)->pos(), (Rect{11, 93, c.width - 19, 93 + column->childAt(2)->fixedHeight()}));
+    column->setScrollPos(100);
+    window.layoutIfNeeded();
+    EXPECT_EQ(column->childAt(2)->pos().top, 93 - 100);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "base/win_handles.h"
 #include "tests/skin/skin_fixture.h"
 
 namespace {
@@ -67,16 +68,16 @@ TEST(ProgramResources, KorvaneSetupCarriesTheSkinTheIconAndTheManifest) {
   // Windows draws these four: small, normal, large and the largest view.
   for (const int side : {16, 32, 48, 256}) {
     EXPECT_EQ(sizes.count(side), 1u) << side;
-    HICON icon = static_cast<HICON>(LoadImageA(module, MAKEINTRESOURCEA(140), IMAGE_ICON, side, side, 0));
-    ASSERT_NE(icon, nullptr) << side << ": " << GetLastError();
+    const ScopedIcon icon(static_cast<HICON>(LoadImageA(module, MAKEINTRESOURCEA(140), IMAGE_ICON, side, side, 0)));
+    ASSERT_TRUE(icon) << side << ": " << GetLastError();
     ICONINFO info;
-    ASSERT_TRUE(GetIconInfo(icon, &info));
+    ASSERT_TRUE(GetIconInfo(icon.get(), &info));
+    // GetIconInfo hands out copies of both bitmaps.
+    const ScopedBitmap color(info.hbmColor);
+    const ScopedBitmap mask(info.hbmMask);
     BITMAP bitmap;
-    ASSERT_TRUE(GetObjectA(info.hbmColor, sizeof bitmap, &bitmap));
+    ASSERT_TRUE(GetObjectA(color.get(), sizeof bitmap, &bitmap));
     EXPECT_EQ(bitmap.bmWidth, side);
-    DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
-    DestroyIcon(icon);
   }
 
   const Resource manifest = find(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24) /* RT_MANIFEST */);

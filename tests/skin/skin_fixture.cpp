@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "toolkit/ascii.h"
+#include "base/ascii.h"
 
 const std::vector<uint8_t>& packedSkin() {
   static const std::vector<uint8_t> bytes = [] {

@@ -15,7 +15,7 @@ int main() {
   char* dot = std::strrchr(path, '.');
   if (dot == nullptr) return 1;
   std::strcpy(dot, ".log");
-  Scoped<PointerTraits<FILE, std::fclose>> log(std::fopen(path, "ab"));
+  ScopedFile log(std::fopen(path, "ab"));
   if (!log) return 1;
   std::fprintf(log.get(), "%s\n", GetCommandLineA());
   return 0;

@@ -29,7 +29,7 @@ int main() {
   char folder[MAX_PATH] = {};
   GetCurrentDirectoryA(MAX_PATH, folder);
   {
-    Scoped<PointerTraits<FILE, std::fclose>> log(std::fopen((stem + ".log").c_str(), "ab"));
+    ScopedFile log(std::fopen((stem + ".log").c_str(), "ab"));
     if (!log) return 1;
     std::fprintf(log.get(), "%s\n%s\n", GetCommandLineA(), folder);
   }

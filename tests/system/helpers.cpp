@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 #include <tlhelp32.h>
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "base/ascii.h"
 #include "tests/support/scratch.h"
 
 namespace systest {
@@ -23,12 +22,6 @@ std::string childProgram() {
 
 std::string besideProgram(const std::string& program, const char* extension) {
   return std::filesystem::path(program).replace_extension(extension).string();
-}
-
-std::string lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
 }
 
 ScopedKey createKey(HKEY root, const std::string& path, REGSAM access) {
@@ -82,10 +75,9 @@ bool isRunning(const std::string& fileName) {
   if (!snapshot) return false;
   PROCESSENTRY32 entry = {};
   entry.dwSize = sizeof(entry);
-  const std::string wanted = lowered(fileName);
   for (BOOL more = Process32First(snapshot.get(), &entry); more;
        more = Process32Next(snapshot.get(), &entry)) {
-    if (lowered(entry.szExeFile) == wanted) return true;
+    if (equalsIgnoreCase(entry.szExeFile, fileName)) return true;
   }
   return false;
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "system/win_handles.h"
+#include "system/registry_access.h"
 
 namespace systest {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "system/win_handles.h"
+#include "base/win_handles.h"
 #include "tests/support/scratch.h"
 #include "tests/system/helpers.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "system/win_handles.h"
+#include "base/win_handles.h"
 #include "tests/support/scratch.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "system/win_handles.h"
+#include "base/win_handles.h"
 #include "tests/support/scratch.h"
 #include "tests/system/helpers.h"
 

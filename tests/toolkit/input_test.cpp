@@ -177,7 +177,8 @@ class Licence : public ::testing::Test {
     send(InputEvent::kMouseDown, at);
     send(InputEvent::kMouseUp, at);
   }
-  CContainerUI* document() { return t.window.findControlAs<CContainerUI>("document"); }
+  // The column of lines, under the header strip.
+  CContainerUI* document() { return t.window.root()->asContainer()->childAt(1)->asContainer(); }
 
   TestWindow t;
 };

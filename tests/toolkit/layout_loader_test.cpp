@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/toolkit/toolkit_fixture.h"
 #include "toolkit/controls/button.h"
@@ -93,6 +94,52 @@ TEST(LayoutBuild, UnknownElementsAreSkippedWithEverythingInside) {
   EXPECT_EQ(t.window.findControl("inside"), nullptr);
   EXPECT_EQ(childNames(container(t.window, "root")), "after");
   EXPECT_NE(t.window.font(1).face, "Inner");  // declarations count only at a document's root
+}
+
+TEST(LayoutBuild, ListsWhatItIgnoredAndWhere) {
+  TestWindow t(R"(<Window size="10,10" colour="red">
+  <Font id="1" name="A" weight="bold" />
+  <Font name="NoId" />
+  <Default name="VScrollBar" value="width=&quot;8&quot; arrows=&quot;2&quot; oops" />
+  <VerticalLayout name="root" sepheight="4" spacing="2">
+    <Button name="b" txet="x"><Label /></Button>
+    <Include source="frag.xml" count="2" mode="x" />
+    <Include source="missing.xml" /><Option />
+  </VerticalLayout>
+  <Label name="second" />
+</Window>)",
+               {{"frag.xml", "<Windows lang=\"en\">\n  <Control name=\"f\" colour=\"1\" />\n</Windows>"}});
+  ASSERT_TRUE(t.loaded) << t.loaded.description();
+  std::vector<std::string> ignored;
+  for (const IgnoredMarkup& entry : t.loaded.ignored) ignored.push_back(entry.description());
+  // In the order met: declarations, the window's attributes, then the
+  // controls (children before their parent's attributes); the fragment,
+  // built twice, is listed once.
+  EXPECT_EQ(ignored, (std::vector<std::string>{
+                         "test.xml:2:25: <Font> weight",
+                         "test.xml:3:3: <Font> skipped",
+                         "test.xml:4:30: <Default> value:arrows",
+                         "test.xml:4:30: <Default> value:oops",
+                         "test.xml:1:22: <Window> colour",
+                         "test.xml:6:31: <Label> skipped",
+                         "test.xml:6:22: <Button> txet",
+                         "test.xml:7:42: <Include> mode",
+                         "frag.xml:1:10: <Windows> lang",
+                         "frag.xml:2:21: <Control> colour",
+                         "test.xml:8:14: <Include> source",
+                         "test.xml:8:37: <Option> skipped",
+                         "test.xml:5:45: <VerticalLayout> spacing",
+                         "test.xml:10:3: <Label> skipped",
+                     }));
+  EXPECT_FALSE(t.loaded.moreIgnored);
+  EXPECT_EQ(t.window.findControlAs<CContainerUI>("root")->count(), 3u);  // b, f, f
+
+  std::string many;
+  for (size_t i = 0; i <= kMaxIgnoredMarkup; ++i) many += " a" + std::to_string(i) + "=\"\"";
+  TestWindow crowded(windowLayout("<Control" + many + " />"));
+  EXPECT_EQ(crowded.loaded.ignored.size(), kMaxIgnoredMarkup);
+  EXPECT_TRUE(crowded.loaded.moreIgnored);
+  EXPECT_TRUE(TestWindow(windowLayout("<Control name=\"c\" />")).loaded.ignored.empty());
 }
 
 TEST(LayoutBuild, ReadsTheByteOrderMarkCommentsAndEntities) {

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/scoped.h"
 #include "tests/toolkit_win32/fixture_window.h"
 #include "toolkit/controls/container.h"
 #include "toolkit/controls/rich_edit.h"
@@ -25,10 +26,7 @@ namespace {
 constexpr UINT kLifetimeMs = 100000;
 
 void append(const std::string& path, const std::string& line) {
-  if (FILE* log = std::fopen(path.c_str(), "ab")) {
-    std::fputs((line + "\n").c_str(), log);
-    std::fclose(log);
-  }
+  if (const ScopedFile log{std::fopen(path.c_str(), "ab")}) std::fputs((line + "\n").c_str(), log.get());
 }
 
 std::string hex(const std::string& bytes) {

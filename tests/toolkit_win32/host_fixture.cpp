@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/win_handles.h"
 #include "toolkit/win32/dib.h"
-#include "toolkit/win32/handles.h"
 #include "toolkit/win32/message_loop.h"
 
 void pumpMessages() {
@@ -97,12 +97,10 @@ void parkPointer() {
 }
 
 ChildProcess::~ChildProcess() {
-  if (process_ == nullptr) return;
-  if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
-    TerminateProcess(process_, 99);
-    WaitForSingleObject(process_, 10000);
+  if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+    TerminateProcess(process_.get(), 99);
+    WaitForSingleObject(process_.get(), 10000);
   }
-  CloseHandle(process_);
 }
 
 bool ChildProcess::start(const std::string& commandLine) {
@@ -113,18 +111,18 @@ bool ChildProcess::start(const std::string& commandLine) {
   if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
     return false;
   }
-  CloseHandle(started.hThread);
-  process_ = started.hProcess;
+  const ScopedHandle thread(started.hThread);
+  process_.reset(started.hProcess);
   id_ = started.dwProcessId;
   return true;
 }
 
 DWORD ChildProcess::wait(int milliseconds) {
-  if (process_ == nullptr || WaitForSingleObject(process_, static_cast<DWORD>(milliseconds)) != WAIT_OBJECT_0) {
+  if (!process_ || WaitForSingleObject(process_.get(), static_cast<DWORD>(milliseconds)) != WAIT_OBJECT_0) {
     return STILL_ACTIVE;
   }
   DWORD code = STILL_ACTIVE;
-  GetExitCodeProcess(process_, &code);
+  GetExitCodeProcess(process_.get(), &code);
   return code;
 }
 
@@ -138,11 +136,10 @@ std::string temporaryFile(const char* prefix) {
 
 std::string readWholeFile(const std::string& path) {
   std::string bytes;
-  if (FILE* file = std::fopen(path.c_str(), "rb")) {
+  if (const ScopedFile file{std::fopen(path.c_str(), "rb")}) {
     char buffer[4096];
     size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0) bytes.append(buffer, got);
-    std::fclose(file);
+    while ((got = std::fread(buffer, 1, sizeof(buffer), file.get())) > 0) bytes.append(buffer, got);
   }
   return bytes;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "base/win_handles.h"
 #include "toolkit/paint/surface.h"
 
 // Dispatches this thread's pending messages the way the toolkit's loop does.
@@ -50,7 +51,7 @@ class ChildProcess {
   DWORD wait(int milliseconds);
 
  private:
-  HANDLE process_ = nullptr;
+  ScopedHandle process_;
   DWORD id_ = 0;
 };
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/win_handles.h"
 #include "tests/toolkit_win32/host_fixture.h"
 #include "toolkit/win32/dib.h"
-#include "toolkit/win32/handles.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/scoped.h"
 #include "tests/toolkit_win32/host_fixture.h"
 #include "toolkit/paint/block_text_renderer.h"
 #include "toolkit/resources/pictures.h"
@@ -13,10 +14,7 @@ namespace {
 
 std::string writeTemporary(const std::string& bytes) {
   const std::string path = temporaryFile("krt");
-  if (FILE* file = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-  }
+  if (const ScopedFile file{std::fopen(path.c_str(), "wb")}) std::fwrite(bytes.data(), 1, bytes.size(), file.get());
   return path;
 }
 

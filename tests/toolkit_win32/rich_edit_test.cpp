@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "base/win_handles.h"
 #include "tests/toolkit_win32/fixture_window.h"
 #include "tests/toolkit_win32/host_fixture.h"
 #include "toolkit/controls/rich_edit.h"
 #include "toolkit/win32/encoding.h"
-#include "toolkit/win32/handles.h"
 
 namespace {
 
@@ -63,18 +63,20 @@ class Fields : public ::testing::Test {
     ASSERT_TRUE(clipboard);
     EmptyClipboard();
     ScopedGlobal memory(GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t)));
-    auto* target = static_cast<wchar_t*>(GlobalLock(memory.get()));
-    std::copy(text.c_str(), text.c_str() + text.size() + 1, target);
-    GlobalUnlock(memory.get());
+    {
+      const ScopedGlobalLock locked(memory.get());
+      ASSERT_TRUE(locked);
+      std::copy(text.c_str(), text.c_str() + text.size() + 1, locked.as<wchar_t>());
+    }
     if (SetClipboardData(CF_UNICODETEXT, memory.get()) != nullptr) (void)memory.take();
   }
   static std::wstring clipboard() {
     const ScopedClipboard open(nullptr);
     const HANDLE data = GetClipboardData(CF_UNICODETEXT);
     if (data == nullptr) return L"<none>";
-    std::wstring text(static_cast<const wchar_t*>(GlobalLock(data)));
-    GlobalUnlock(data);
-    return text;
+    const ScopedGlobalLock locked(data);
+    if (!locked) return L"<unlocked>";
+    return std::wstring(locked.as<const wchar_t>());
   }
 
   FixtureWindow window{"fields.xml"};

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "base/win_handles.h"
 #include "tests/toolkit_win32/fixture_window.h"
 #include "tests/toolkit_win32/host_fixture.h"
 #include "toolkit/controls/label.h"
 #include "toolkit/controls/rich_edit.h"
 #include "toolkit/win32/message_loop.h"
-#include "toolkit/win32/handles.h"
 #include "toolkit/win32/offscreen.h"
 
 namespace {

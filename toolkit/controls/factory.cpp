@@ -1,6 +1,6 @@
 #include "toolkit/controls/factory.h"
 
-#include "toolkit/ascii.h"
+#include "base/ascii.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/container.h"
 #include "toolkit/controls/label.h"

@@ -15,15 +15,18 @@
 //     being included further up inserts nothing.
 // Element names are matched without regard to case; control attribute names
 // exactly; unknown attributes are ignored, unknown elements skipped with
-// everything inside them. Elements nested deeper than kMaxLayoutDepth are
-// skipped, and one build visits at most kMaxLayoutElements elements (Include
-// repetitions count), so no layout can make a build run away.
+// everything inside them, and the result lists both (a misspelt attribute
+// would otherwise only show as a wrong window). Elements nested deeper than
+// kMaxLayoutDepth are skipped, and one build visits at most
+// kMaxLayoutElements elements (Include repetitions count), so no layout can
+// make a build run away.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CControlUI;
 class CWindowUI;
@@ -40,6 +43,7 @@ class IDialogBuilderCallback {
 inline constexpr size_t kMaxLayoutBytes = 4 * 1024 * 1024;
 inline constexpr int kMaxLayoutDepth = 100;
 inline constexpr int kMaxLayoutElements = 1 << 16;
+inline constexpr size_t kMaxIgnoredMarkup = 100;
 
 enum class LoadStatus {
   kOk,
@@ -50,6 +54,24 @@ enum class LoadStatus {
   kNoControl,   // well-formed, but no control to build
 };
 
+// Markup a build left out: an element skipped with everything inside it
+// (it names no control or declaration, it follows the window's root control,
+// it sits in a control that holds no children, or it is a declaration
+// without the id or name it needs), or an attribute that nothing took (an
+// Include's source among them when no fragment could be read from it).
+struct IgnoredMarkup {
+  std::string file;       // the layout or fragment it is written in
+  int line = 0;           // 1-based; 0 when the position is not known
+  int column = 0;         // 1-based, in bytes
+  std::string element;    // as written
+  // Empty when the element itself was skipped. For a Default's list:
+  // "value:" and the name in the list, or what could not be read of it.
+  std::string attribute;
+
+  // One line for people, e.g. "configpage.xml:9:21: <Label> colour".
+  std::string description() const;
+};
+
 struct LoadResult {
   LoadStatus status = LoadStatus::kOk;
   std::string file;
@@ -57,6 +79,11 @@ struct LoadResult {
   size_t offset = 0;     // kBadXml: bytes from the start of the file
   int line = 0;          // kBadXml: 1-based
   int column = 0;        // kBadXml: 1-based, in bytes
+  // Whatever the status: what the build ignored, each place once (a
+  // fragment included twice is listed once), in the order it was met. At
+  // most kMaxIgnoredMarkup; moreIgnored says there was more.
+  std::vector<IgnoredMarkup> ignored;
+  bool moreIgnored = false;
 
   explicit operator bool() const { return status == LoadStatus::kOk; }
   // One line for people, e.g. "install.xml:12:7: Start-end tags mismatch".

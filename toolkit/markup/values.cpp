@@ -94,9 +94,10 @@ uint32_t parseColor(std::string_view text) {
 namespace {
 
 // Walks key<eq><quote>value<quote> pairs, one separator character between
-// them. Calls take(key, value) for each; returns how many were read.
+// them. Calls take(key, value) for each; returns how many were read, and in
+// `end` where reading stopped.
 template <typename Take>
-int readPairs(std::string_view text, char quote, Take take) {
+int readPairs(std::string_view text, char quote, Take take, size_t* end = nullptr) {
   int count = 0;
   size_t at = 0;
   while (at < text.size()) {
@@ -109,16 +110,18 @@ int readPairs(std::string_view text, char quote, Take take) {
     at = close + 1;
     skipOne(text, at);
   }
+  if (end != nullptr) *end = at;
   return count;
 }
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> parseAttributeList(std::string_view text) {
+std::vector<std::pair<std::string, std::string>> parseAttributeList(std::string_view text, size_t* read) {
   std::vector<std::pair<std::string, std::string>> pairs;
-  readPairs(text, '"', [&](std::string_view name, std::string_view value) {
-    pairs.emplace_back(std::string(name), std::string(value));
-  });
+  readPairs(
+      text, '"',
+      [&](std::string_view name, std::string_view value) { pairs.emplace_back(std::string(name), std::string(value)); },
+      read);
   return pairs;
 }
 

@@ -32,8 +32,10 @@ uint32_t parseColor(std::string_view text);
 
 // The value of a Default: name="value" pairs, exactly one character between
 // a closing quote and the next name. Reading stops at the first pair that is
-// not of that form; the pairs before it are kept.
-std::vector<std::pair<std::string, std::string>> parseAttributeList(std::string_view text);
+// not of that form; the pairs before it are kept, and `read` (when given)
+// says how many bytes they took: text.size() when every pair was read.
+std::vector<std::pair<std::string, std::string>> parseAttributeList(std::string_view text,
+                                                                    size_t* read = nullptr);
 
 // A picture reference: a bare file name, or key='value' pairs separated by
 // exactly one blank (a pair with an empty value is ignored, an unknown key

@@ -2,14 +2,13 @@
 
 #include <cstdio>
 
+#include "base/ascii.h"
 #include "base/scoped.h"
-#include "toolkit/ascii.h"
 #include "toolkit/resources/skin_archive.h"
 #include "toolkit/resources/stb_image_config.h"
 
 namespace {
 
-using ScopedFile = Scoped<PointerTraits<std::FILE, std::fclose>>;
 using ScopedPixels = Scoped<PointerTraits<stbi_uc, stbi_image_free>>;
 
 bool readFallbackFile(const std::string& path, std::string& out) {

@@ -1,6 +1,6 @@
 #include "toolkit/resources/resource_table.h"
 
-#include "toolkit/ascii.h"
+#include "base/ascii.h"
 
 const Font* ResourceTable::font(int id) const {
   const auto found = fonts_.find(id);

@@ -2,7 +2,7 @@
 
 #include <zip.h>
 
-#include "toolkit/ascii.h"
+#include "base/ascii.h"
 
 namespace {
 

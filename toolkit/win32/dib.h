@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
+#include "base/win_handles.h"
 #include "toolkit/paint/surface.h"
-#include "toolkit/win32/handles.h"
 
 class DibSection {
  public:

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/win_handles.h"
 #include "toolkit/platform/text_renderer.h"
 #include "toolkit/win32/dib.h"
-#include "toolkit/win32/handles.h"
 
 class GdiTextRenderer : public TextRenderer {
  public:

@@ -4,9 +4,9 @@
 
 #include <cwchar>
 
+#include "base/win_handles.h"
 #include "toolkit/controls/rich_edit.h"
 #include "toolkit/window.h"
-#include "toolkit/win32/handles.h"
 
 namespace {
 
@@ -277,13 +277,11 @@ std::string Win32WindowHost::clipboardText() {
   if (!clipboard) return {};
   const HANDLE data = GetClipboardData(CF_UNICODETEXT);
   if (data == nullptr) return {};
-  const auto* text = static_cast<const wchar_t*>(GlobalLock(data));
-  if (text == nullptr) return {};
+  const ScopedGlobalLock locked(data);
+  if (!locked) return {};
   // Another program's data: bounded by its block, not by a terminator.
-  const size_t capacity = GlobalSize(data) / sizeof(wchar_t);
-  const std::wstring copy(text, wcsnlen(text, capacity));
-  GlobalUnlock(data);
-  return wideToUtf8(copy);
+  const auto* text = locked.as<const wchar_t>();
+  return wideToUtf8(std::wstring(text, wcsnlen(text, locked.size() / sizeof(wchar_t))));
 }
 
 bool Win32WindowHost::setClipboardText(std::string_view text) {
@@ -295,11 +293,13 @@ bool Win32WindowHost::setClipboardText(std::string_view text) {
   const std::wstring wide = utf8ToWide(lines);
   ScopedGlobal memory(GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t)));
   if (!memory) return false;
-  auto* target = static_cast<wchar_t*>(GlobalLock(memory.get()));
-  if (target == nullptr) return false;
-  std::copy(wide.begin(), wide.end(), target);
-  target[wide.size()] = L'\0';
-  GlobalUnlock(memory.get());
+  {
+    const ScopedGlobalLock locked(memory.get());
+    if (!locked) return false;
+    auto* target = locked.as<wchar_t>();
+    std::copy(wide.begin(), wide.end(), target);
+    target[wide.size()] = L'\0';
+  }
   const ScopedClipboard clipboard(window_);
   if (!clipboard || !EmptyClipboard()) return false;
   if (SetClipboardData(CF_UNICODETEXT, memory.get()) == nullptr) return false;

@@ -1,6 +1,7 @@
-// Case-insensitive comparison of names (element names, archive entries,
-// attribute names of the window and its resources). Only ASCII letters fold;
-// other bytes compare as they are.
+// Case-insensitive comparison of names (element and attribute names, archive
+// entries, program files, device names, URL schemes and hosts). Only ASCII
+// letters fold, whatever the locale or code page; other bytes compare as they
+// are, so no byte of a multi-byte character ever matches a letter.
 #pragma once
 
 #include <string>
