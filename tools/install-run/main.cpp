@@ -10,8 +10,9 @@
 #include <string>
 
 #include "install/install.h"
+#include "system/dll_search.h"
 #include "system/product.h"
-#include "system/win_handles.h"
+#include "base/win_handles.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ void printLink(int folderId) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  restrictDllSearchToSystem32();
   if (argc != 2) {
     std::fprintf(stderr, "usage: korvane-install FOLDER\n");
     return 2;

@@ -29,8 +29,13 @@ export WINEPREFIX=$bed/prefix
 export WINEARCH=win64
 export WINEDEBUG=-all
 # Without these Wine writes .desktop files into the real home and offers to
-# download Mono and Gecko.
-export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+# download Mono and Gecko. A test may add its own (KORVANE_DLLOVERRIDES:
+# "crypt32,bcrypt=n,b" makes Wine prefer a DLL beside the program).
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d${KORVANE_DLLOVERRIDES:+;$KORVANE_DLLOVERRIDES}"
+# KORVANE_LOADDLL_LOG=FILE: programs run with Wine's trace of every DLL they
+# load, and their standard error goes to the end of FILE as it comes (so that
+# it survives a program that is killed), not to the caller's.
+[ -z "${KORVANE_LOADDLL_LOG:-}" ] || export WINEDEBUG=-all,+pid,+loaddll
 export HOME=$bed/home
 export DISPLAY=$KORVANE_DISPLAY
 # Wine passes argv in the ANSI code page and cannot write non-ASCII names
@@ -135,7 +140,7 @@ run_program() {
   out=$(mktemp "$bed/run.XXXXXX")
   err=$out.err
   : >"$err"
-  "$loader" "$@" >"$out" 2>"$err" &
+  "$loader" "$@" >"$out" 2>>"${KORVANE_LOADDLL_LOG:-$err}" &
   pid=$!
   tail -q -n +1 -s 0.2 --pid=$pid -f "$out" &
   local follow_out=$!
