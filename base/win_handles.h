@@ -1,6 +1,7 @@
 // Owners for Windows handles (see base/scoped.h), for the Windows-only files
-// of every subsystem: kernel objects, finds, registry keys, shell memory, COM
-// references, global memory, GDI objects, and what a window lends out.
+// of every subsystem: kernel objects, finds, registry keys, loaded DLLs, shell
+// memory, COM references, global memory, GDI objects, and what a window lends
+// out.
 // Closing keeps the caller's GetLastError(): a caller that gives up after a
 // failed call still reads that call's error, not the clean-up's.
 #pragma once
@@ -59,6 +60,8 @@ using ScopedFind = Scoped<FindTraits>;
 
 // Registry keys opened or created by us (never a predefined root key).
 using ScopedKey = Scoped<NullableTraits<HKEY, &RegCloseKey>>;
+// A DLL we loaded ourselves (LoadLibraryEx), never one GetModuleHandle lent.
+using ScopedModule = Scoped<NullableTraits<HMODULE, &FreeLibrary>>;
 // An item list handed out by the shell.
 using ScopedPidl = Scoped<NullableTraits<PIDLIST_ABSOLUTE, &CoTaskMemFree>>;
 

@@ -8,6 +8,11 @@ option(KORVANE_TEST_BUILD "Point the services at the local stand-in" OFF)
 set(KORVANE_STANDIN_HTTP_PORT 47080 CACHE STRING "Stand-in plain http port (test build)")
 set(KORVANE_STANDIN_HTTPS_PORT 47443 CACHE STRING "Stand-in https port (test build)")
 set(KORVANE_STANDIN_WRONGHOST_PORT 47444 CACHE STRING "Stand-in https port with a certificate for another host")
+set(KORVANE_STANDIN_PROXY_PORT "" CACHE STRING "Port of the stand-in's test proxy (empty: the http port + 1)")
+# Trees that give the stand-in ports of their own then never share a proxy.
+if(KORVANE_STANDIN_PROXY_PORT STREQUAL "")
+  math(EXPR KORVANE_STANDIN_PROXY_PORT "${KORVANE_STANDIN_HTTP_PORT} + 1")
+endif()
 set(KORVANE_STANDIN_DIR "${CMAKE_BINARY_DIR}/standin" CACHE PATH "Stand-in state folder (certificates, logs)")
 
 if(KORVANE_TEST_BUILD)

@@ -16,8 +16,11 @@ if(WIN32)
   # it only records what it was asked to open.
   set(KORVANE_FAKE_BROWSER "Z:${CMAKE_BINARY_DIR}/tests/support/fakebrowser.exe")
   string(REPLACE "/" "\\" KORVANE_FAKE_BROWSER "${KORVANE_FAKE_BROWSER}")
+  # No desktop shell runs in the prefix; a stand-in gives the installer a
+  # desktop user to start programs as.
   file(WRITE ${CMAKE_BINARY_DIR}/winebed.env
-    "KORVANE_DISPLAY='${KORVANE_TEST_DISPLAY}'\nKORVANE_FAKE_BROWSER='${KORVANE_FAKE_BROWSER}'\n")
+    "KORVANE_DISPLAY='${KORVANE_TEST_DISPLAY}'\nKORVANE_FAKE_BROWSER='${KORVANE_FAKE_BROWSER}'\n"
+    "KORVANE_FAKE_SHELL='${CMAKE_BINARY_DIR}/tests/support/fakeshell.exe'\n")
   file(WRITE ${CMAKE_BINARY_DIR}/wine-run
     "#!/bin/sh\nexec '${_tools}/wine/winebed.sh' run '${CMAKE_BINARY_DIR}' \"$@\"\n")
   file(CHMOD ${CMAKE_BINARY_DIR}/wine-run
@@ -30,10 +33,20 @@ if(WIN32)
   set_tests_properties(testbed.wine.stop PROPERTIES FIXTURES_CLEANUP testbed)
 endif()
 
+# Windows builds serve Korvane's own packages, which product/ makes (part of
+# every full build; the test programs wait for them): the first at every
+# package address, each also under its file name. Natively: the stand-in's
+# sample.
+set(_packages "")
+if(WIN32)
+  set(_packages "$<TARGET_PROPERTY:korvane_package,KORVANE_STANDIN_ARGUMENTS>")
+endif()
 add_test(NAME testbed.standin.start
   COMMAND ${_tools}/standin/standin-ctl start ${KORVANE_STANDIN_DIR}
           --http-port ${KORVANE_STANDIN_HTTP_PORT} --https-port ${KORVANE_STANDIN_HTTPS_PORT}
-          --wronghost-port ${KORVANE_STANDIN_WRONGHOST_PORT})
+          --wronghost-port ${KORVANE_STANDIN_WRONGHOST_PORT} ${_packages}
+          --proxy-port ${KORVANE_STANDIN_PROXY_PORT}
+  COMMAND_EXPAND_LISTS)
 add_test(NAME testbed.standin.stop COMMAND ${_tools}/standin/standin-ctl stop ${KORVANE_STANDIN_DIR})
 set_tests_properties(testbed.standin.start PROPERTIES FIXTURES_SETUP testbed)
 set_tests_properties(testbed.standin.stop PROPERTIES FIXTURES_CLEANUP testbed)
@@ -52,6 +65,9 @@ function(korvane_add_test_program name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main korvane::defaults)
+  if(TARGET korvane_package)
+    add_dependencies(${name} korvane_package)  # the stand-in serves it
+  endif()
   set(properties TIMEOUT 180)
   if(WIN32 OR NOT T_NO_TESTBED)
     list(APPEND properties FIXTURES_REQUIRED testbed)

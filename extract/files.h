@@ -51,8 +51,9 @@ bool utf8ToSystemText(std::string& text);
 // `error` set.
 zip_source* openArchiveFile(const std::string& path, zip_error* error);
 
-// Makes one folder; its parent must exist. True when `path` is a folder
-// afterwards, whether made now or before.
+// Makes one folder; its parent must exist. True when `path` is a real folder
+// afterwards, whether made now or before: a junction, a symbolic link or a
+// mount point there is refused, never followed.
 bool makeFolder(const std::string& path);
 
 // Windows' file attribute bits, the ones an entry carries.
@@ -61,6 +62,14 @@ inline constexpr uint32_t kHidden = 0x02;
 inline constexpr uint32_t kSystem = 0x04;
 inline constexpr uint32_t kFolder = 0x10;
 inline constexpr uint32_t kArchive = 0x20;
+inline constexpr uint32_t kReparsePoint = 0x400;
+inline constexpr uint32_t kNoAttributes = 0xFFFFFFFF;  // INVALID_FILE_ATTRIBUTES
+
+// A folder that is itself, not a junction, symbolic link or mount point
+// standing for one; false for kNoAttributes (nothing there).
+inline bool isRealFolder(uint32_t attributes) {
+  return attributes != kNoAttributes && (attributes & kFolder) != 0 && (attributes & kReparsePoint) == 0;
+}
 
 // FILETIME units: 100 ns since 1601-01-01 UTC. 0 leaves that time alone.
 struct FileTimes {
@@ -84,11 +93,21 @@ struct OutputFileTraits {
   static void close(Handle handle) noexcept;  // keeps the caller's last error
 };
 using OutputFile = Scoped<OutputFileTraits>;
+// An open file of the platform: a HANDLE on Windows, a descriptor on POSIX.
+using NativeFile = OutputFileTraits::Handle;
 
-// Creates `path` afresh: an existing file is replaced, one that is read-only
-// (or, on Windows, in use) refuses. The file is open to no one else until it
-// is closed (POSIX has no such lock). `attributes` are Windows' attribute
-// bits; POSIX honours only read-only. Invalid on failure.
+// Opens an archive for libzip through a file already open for reading:
+// libzip gets (and closes) a duplicate, so `file` stays the caller's. Null
+// on failure, with `error` set.
+zip_source* openArchiveFile(NativeFile file, zip_error* error);
+
+// Creates `path` afresh. Whatever has that name goes first: a file (its
+// read-only bit cleared), a link (itself, never its target), one name of a
+// file with several (the others keep their content); a folder, or a file in
+// use, refuses. The new file is created new and never through a link. It is
+// open to no one else until it is closed (POSIX has no such lock).
+// `attributes` are Windows' attribute bits; POSIX honours only read-only.
+// Invalid on failure.
 OutputFile createOutputFile(const std::string& path, uint32_t attributes);
 
 // Writes all of `data`; false on any failure (disk full, ...).

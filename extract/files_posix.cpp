@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "extract/files.h"
 
@@ -51,10 +52,26 @@ zip_source* openArchiveFile(const std::string& path, zip_error* error) {
   return zip_source_file_create(path.c_str(), 0, -1, error);
 }
 
+zip_source* openArchiveFile(NativeFile file, zip_error* error) {
+  const int duplicate = dup(file);
+  FILE* stream = duplicate >= 0 ? fdopen(duplicate, "rb") : nullptr;
+  if (stream == nullptr) {
+    if (duplicate >= 0) ::close(duplicate);
+    zip_error_set(error, ZIP_ER_OPEN, errno);
+    return nullptr;
+  }
+  // A duplicate shares the position: libzip seeks before every read.
+  zip_source* source = zip_source_filep_create(stream, 0, -1, error);
+  if (source == nullptr) std::fclose(stream);
+  return source;
+}
+
 bool makeFolder(const std::string& path) {
-  if (mkdir(path.c_str(), 0777) == 0) return true;
+  // Made now or found: either way it must be a real folder, not a link to
+  // one somewhere else.
+  (void)mkdir(path.c_str(), 0777);
   struct stat status {};
-  return errno == EEXIST && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 void OutputFileTraits::close(Handle handle) noexcept {
@@ -64,16 +81,14 @@ void OutputFileTraits::close(Handle handle) noexcept {
 }
 
 OutputFile createOutputFile(const std::string& path, uint32_t attributes) {
-  // Windows refuses to replace a read-only file, even for an administrator;
-  // root here would not be refused, so mirror it.
+  // What is there goes first, whatever it is (a read-only file of the last
+  // version, a link, a second name of a file elsewhere); the new file is
+  // made new, so nothing is written through a name that existed.
   struct stat existing {};
-  if (lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
-      (existing.st_mode & S_IWUSR) == 0) {
-    errno = EACCES;
-    return OutputFile();
+  if (lstat(path.c_str(), &existing) == 0) {
+    if (S_ISDIR(existing.st_mode) || unlink(path.c_str()) != 0) return OutputFile();
   }
-  // No symbolic link is followed: nothing may be written where one points.
-  OutputFile file(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+  OutputFile file(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
   if (file && (attributes & kReadOnly) != 0) fchmod(file.get(), 0444);
   return file;
 }

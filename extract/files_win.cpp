@@ -97,10 +97,24 @@ zip_source* openArchiveFile(const std::string& path, zip_error* error) {
   return zip_source_win32a_create(path.c_str(), 0, -1, error);
 }
 
+zip_source* openArchiveFile(NativeFile file, zip_error* error) {
+  HANDLE duplicate = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &duplicate, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    zip_error_set(error, ZIP_ER_OPEN, 0);
+    return nullptr;
+  }
+  // libzip closes the handle with the source, but not when it makes none.
+  zip_source* source = zip_source_win32handle_create(duplicate, 0, -1, error);
+  if (source == nullptr) HandleTraits::close(duplicate);
+  return source;
+}
+
 bool makeFolder(const std::string& path) {
-  if (CreateDirectoryA(path.c_str(), nullptr)) return true;
-  const DWORD existing = GetFileAttributesA(path.c_str());
-  return existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  // Made now or found: either way it must be a real folder. A junction or a
+  // link in its place would take every file below it elsewhere.
+  (void)CreateDirectoryA(path.c_str(), nullptr);
+  return isRealFolder(GetFileAttributesA(path.c_str()));
 }
 
 void OutputFileTraits::close(Handle handle) noexcept { HandleTraits::close(handle); }
@@ -108,10 +122,21 @@ void OutputFileTraits::close(Handle handle) noexcept { HandleTraits::close(handl
 OutputFile createOutputFile(const std::string& path, uint32_t attributes) {
   DWORD flags = attributes & (kReadOnly | kHidden | kSystem | kArchive);
   if (flags == 0) flags = FILE_ATTRIBUTE_NORMAL;
-  // No sharing: nobody reads a half-written file, and a file that another
-  // program holds open refuses to be replaced.
-  return OutputFile(
-      CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, flags, nullptr));
+  // What is there goes first: a read-only file of the last version loses
+  // that bit, a link goes itself (never what it points to), and a second
+  // name of a file elsewhere only loses this name. The new file is then
+  // made new, so nothing is written through a name that existed.
+  const DWORD existing = GetFileAttributesA(path.c_str());
+  if (existing != INVALID_FILE_ATTRIBUTES) {
+    if ((existing & FILE_ATTRIBUTE_DIRECTORY) != 0) return OutputFile();
+    if ((existing & FILE_ATTRIBUTE_READONLY) != 0) {
+      SetFileAttributesA(path.c_str(), existing & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    }
+    if (!DeleteFileA(path.c_str())) return OutputFile();
+  }
+  // No sharing: nobody reads a half-written file.
+  return OutputFile(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
 bool writeOutput(OutputFile& file, const char* data, size_t size) {

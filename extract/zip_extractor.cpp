@@ -15,7 +15,8 @@ bool ZipExtractor::extractAll(std::string zipPath, std::string destFolder, std::
 
   // 2. The reader explains the failed open.
   int32_t openResult = kZipOk;
-  archive = openZip(zipPath, openResult);
+  archive = files::OutputFileTraits::isValid(archiveFile) ? openZip(archiveFile, openResult)
+                                                         : openZip(zipPath, openResult);
   if (!archive) {
     errorText = "OpenZip error code 02 " + zipPath + " " + describeZipResult(openResult);
     return false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "extract/files.h"
 #include "extract/zip_reader.h"
 
 // Lives for one call: made on the caller's stack just before it.
@@ -25,6 +26,12 @@ struct ZipExtractor {
   // destFolder is created if missing (its parent must exist). The archive is
   // closed on every path and never changed.
   bool extractAll(std::string zipPath, std::string destFolder, std::string& errorText);
+
+  // When valid, the archive is read through this file, which the caller
+  // holds open for reading (and keeps: the archive reads a duplicate), and
+  // zipPath only names it in the texts. Nobody can swap the package between
+  // its download and its extraction by its name.
+  files::NativeFile archiveFile = files::OutputFileTraits::invalid();
 
   ZipArchive archive;      // open during extractAll only
   int32_t lastResult = 0;  // of the last base-folder, get-entry or extract call

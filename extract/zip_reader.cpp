@@ -180,7 +180,11 @@ bool makeFolders(ZipArchive& archive, std::string_view relative) {
   std::string path = archive.baseFolder;
   path.append(relative);
   if (path == archive.lastFolder) return true;
-  if (!files::makeFolder(archive.baseFolder)) return false;
+  // Without its last separator, which would have the link it may be
+  // followed; a drive's root keeps it ("D:" alone is another folder).
+  std::string base = archive.baseFolder;
+  if (base.size() > 1 && !(base.size() == 3 && base[1] == ':')) base.pop_back();
+  if (!files::makeFolder(base)) return false;
   for (size_t at = files::findSeparator(path, archive.baseFolder.size());
        at != std::string::npos; at = files::findSeparator(path, at + 1)) {
     if (!files::makeFolder(path.substr(0, at))) return false;
@@ -211,13 +215,16 @@ int32_t copyContent(ZipArchive& archive, zip_uint64_t index, const std::string& 
 
 void ZipArchiveTraits::close(Handle handle) noexcept { zip_discard(handle); }
 
-ZipArchive openZip(const std::string& path, int32_t& result) {
+namespace {
+
+// The archive of a source that `open` makes for libzip.
+template <typename Open>
+ZipArchive openFromSource(Open&& open, int32_t& result) {
   ZipArchive archive;
   result = kZipCannotOpen;
-  if (path.empty() || path.find('\0') != std::string::npos) return archive;
   zip_error_t error;
   zip_error_init(&error);
-  ScopedSource source(files::openArchiveFile(path, &error));
+  ScopedSource source(open(&error));
   zip_stat_t status;
   zip_stat_init(&status);
   // libzip takes an empty file for an empty archive; it is no ZIP archive.
@@ -240,6 +247,20 @@ ZipArchive openZip(const std::string& path, int32_t& result) {
   }
   result = kZipOk;
   return archive;
+}
+
+}  // namespace
+
+ZipArchive openZip(const std::string& path, int32_t& result) {
+  result = kZipCannotOpen;
+  if (path.empty() || path.find('\0') != std::string::npos) return ZipArchive();
+  return openFromSource([&](zip_error* error) { return files::openArchiveFile(path, error); }, result);
+}
+
+ZipArchive openZip(files::NativeFile file, int32_t& result) {
+  result = kZipCannotOpen;
+  if (!files::OutputFileTraits::isValid(file)) return ZipArchive();
+  return openFromSource([&](zip_error* error) { return files::openArchiveFile(file, error); }, result);
 }
 
 std::string describeZipResult(int32_t result) {

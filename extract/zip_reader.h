@@ -10,6 +10,7 @@
 
 #include "base/scoped.h"
 #include "extract/files.h"
+#include "extract/files.h"
 
 struct zip;
 
@@ -59,6 +60,9 @@ struct ZipArchive {
 // `result` says why: kZipCannotOpen for a missing, unreadable or non-ZIP
 // file, kZipOutOfMemory.
 ZipArchive openZip(const std::string& path, int32_t& result);
+// The same through a file the caller holds open for reading; it stays open
+// (the archive reads through a duplicate of its own).
+ZipArchive openZip(files::NativeFile file, int32_t& result);
 
 // The fixed text of a result code, e.g. "Couldn't create/open file" for
 // kZipCannotOpen.

@@ -1,5 +1,6 @@
 #include "install/install.h"
 
+#include "base/ascii.h"
 #include "base/settings.h"
 
 std::string fallbackPackageAddress() {
@@ -19,4 +20,20 @@ void Install::reportDownloadProgress(int32_t percent) {
   // The window sets this before every run; a download made outside a run
   // (a probe, a test) has nobody to tell.
   if (onProgress) onProgress(position, std::string());
+}
+
+std::string withTemporaryFolderHidden(const std::string& text, const std::string& temporaryFolder) {
+  if (temporaryFolder.empty()) return text;
+  std::string hidden;
+  size_t at = 0;
+  while (at < text.size()) {
+    if (text.size() - at >= temporaryFolder.size() &&
+        equalsIgnoreCase(std::string_view(text).substr(at, temporaryFolder.size()), temporaryFolder)) {
+      hidden += "%TEMP%\\";
+      at += temporaryFolder.size();
+    } else {
+      hidden += text[at++];
+    }
+  }
+  return hidden;
 }

@@ -71,6 +71,12 @@ class Install {
   std::atomic<bool> cancelRequested_{false};
 };
 
+// `text` with every occurrence of `temporaryFolder` (the system's, ending in
+// a backslash; ASCII letters compared without case) written "%TEMP%\": the
+// end report names the package's path, and the temporary folder lies in the
+// user's profile, under the user's name. An empty folder changes nothing.
+std::string withTemporaryFolderHidden(const std::string& text, const std::string& temporaryFolder);
+
 // Appended to the end report's text of a run whose download the user
 // cancelled.
 inline constexpr char kCancelledByUser[] = " [cancelled by user]";

@@ -2,61 +2,55 @@
 
 #include <windows.h>
 
-#include <cstring>
-
 #include "base/win_handles.h"
 
 namespace {
 
-bool isKept(const char* name) {
-  for (const char* kept : {"set.ini", "hw.db", "korvane.zip"}) {
-    if (std::strcmp(name, kept) == 0) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-CleanupAction cleanupActionFor(const char* name, uint32_t attributes) {
-  constexpr uint32_t kLeftAlone =
-      FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_ENCRYPTED;  // 0x4104
-  if ((attributes & kLeftAlone) != 0) return CleanupAction::Leave;
-  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return CleanupAction::Leave;
-  if (isKept(name)) return CleanupAction::Leave;
-  // We run elevated: following a junction planted here would delete files
-  // anywhere on the machine.
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return CleanupAction::Unlink;
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return CleanupAction::Enter;
-  return CleanupAction::Delete;
-}
-
-void removePreviousFiles(const std::string& folder) {
-  std::string base = folder;
-  if (base.empty() || base.back() != '\\') base += '\\';
-
-  WIN32_FIND_DATAA entry{};
-  ScopedFind find(FindFirstFileA((base + "*.*").c_str(), &entry));
+void removeBelow(const std::wstring& folder) {
+  WIN32_FIND_DATAW entry{};
+  ScopedFind find(FindFirstFileW((folder + L"*.*").c_str(), &entry));
   if (!find) return;
   do {
-    const std::string path = base + entry.cFileName;
+    const std::wstring path = folder + entry.cFileName;
     switch (cleanupActionFor(entry.cFileName, entry.dwFileAttributes)) {
       case CleanupAction::Leave:
         break;
       case CleanupAction::Enter:
-        removePreviousFiles(path + "\\");
+        removeBelow(path + L"\\");
         break;
       case CleanupAction::Delete:
-        DeleteFileA(path.c_str());
+        DeleteFileW(path.c_str());
         break;
       case CleanupAction::Unlink:
         // A folder link goes with RemoveDirectory, which never touches the
         // folder it points to; a file link with DeleteFile.
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-          RemoveDirectoryA(path.c_str());
+          RemoveDirectoryW(path.c_str());
         } else {
-          DeleteFileA(path.c_str());
+          DeleteFileW(path.c_str());
         }
         break;
     }
-  } while (FindNextFileA(find.get(), &entry));
+  } while (FindNextFileW(find.get(), &entry));
+}
+
+std::wstring ansiToWide(const std::string& text) {
+  const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (length <= 0) return std::wstring();
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+}  // namespace
+
+void removePreviousFiles(const std::string& folder) {
+  std::wstring base = ansiToWide(folder);
+  if (base.empty()) return;
+  // The product folder itself may be a link planted to send the deletions
+  // elsewhere.
+  const DWORD attributes = GetFileAttributesW(base.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return;
+  if (base.back() != L'\\') base += L'\\';
+  removeBelow(base);
 }

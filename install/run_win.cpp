@@ -7,7 +7,7 @@
 
 #include "extract/zip_extractor.h"
 #include "install/install.h"
-#include "install/package_hold.h"
+#include "install/package_file.h"
 #include "install/previous_files.h"
 #include "service/http.h"
 #include "service/telemetry.h"
@@ -29,6 +29,12 @@ std::string temporaryFolder() {
   char buffer[MAX_PATH] = {};
   const DWORD length = GetTempPathA(MAX_PATH, buffer);
   return length > 0 && length < MAX_PATH ? std::string(buffer, length) : std::string();
+}
+
+// The end report of a failed run. Its text may name the package's path,
+// which lies under the user's profile: the folder goes as "%TEMP%\".
+void reportFailure(const std::string& failureText, int elapsed) {
+  reportInstallEnd(1, withTemporaryFolderHidden(failureText, temporaryFolder()), elapsed, kSystem);
 }
 
 }  // namespace
@@ -55,37 +61,43 @@ bool Install::run(const std::string& folder) {
   }
   onStage(InstallStage::Downloading);
 
-  // STEP 2: the download, with one more try from the fixed address. Only the
-  // file's existence counts afterwards.
+  // STEP 2: the download, with one more try from the fixed address. The
+  // package is made under a name nobody can foretell, new (never over or
+  // through what is there), on its first bytes, and stays held by us from
+  // then until it is deleted; only whether it was made counts afterwards.
   packagePath = temporaryFolder() + randomName(12) + ".zip";
-  DeleteFileA(packagePath.c_str());
+  PackageFile package(packagePath);
   std::string failureText = "download error";
+  const DownloadSink sink = [&package](const char* data, size_t size) {
+    // A name taken already: the transfer fails, whatever is there stays.
+    if (!package.created() && !package.create()) return false;
+    return package.write(data, size);
+  };
   // Positions go to the window; a cancel request stops the transfer.
   const DownloadProgress progress = [this](int32_t percent) {
     if (cancelRequested()) return false;
     if (percent >= 0) reportDownloadProgress(percent);
     return true;
   };
-  if (cancelRequested() || downloadFile(address, packagePath, failureText, progress) != 0) {
-    DeleteFileA(packagePath.c_str());
+  if (cancelRequested() || downloadFile(address, sink, failureText, progress) != 0) {
+    package.discard();
     if (!cancelRequested()) {
       address = fallbackPackageAddress();
-      downloadFile(address, packagePath, failureText, progress);
+      if (downloadFile(address, sink, failureText, progress) != 0) package.discard();
     }
   }
   if (cancelRequested()) {
     // Whatever arrived is not the whole package.
-    DeleteFileA(packagePath.c_str());
+    package.discard();
     failureText += kCancelledByUser;
     onStage(InstallStage::DownloadFailed);
-    reportInstallEnd(1, failureText, secondsSince(start), kSystem);
+    reportFailure(failureText, secondsSince(start));
     return false;
   }
-  PackageHold hold(packagePath);
-  if (!pathExists(packagePath)) {
+  if (!package.created()) {
     failureText += " [file no exist]";
     onStage(InstallStage::DownloadFailed);
-    reportInstallEnd(1, failureText, secondsSince(start), kSystem);
+    reportFailure(failureText, secondsSince(start));
     return false;
   }
 
@@ -94,15 +106,12 @@ bool Install::run(const std::string& folder) {
   removePreviousFiles(folder);
   onStage(InstallStage::Extracting);
 
-  // STEP 4: unpack. Only the product's program tells whether it worked.
+  // STEP 4: unpack, reading the package through the handle we made it
+  // with. Only the product's program tells whether it worked.
   failureText = "unzip error 03";
-  if (!pathExists(packagePath)) {
-    onStage(InstallStage::DownloadFailed);
-    reportInstallEnd(1, failureText, secondsSince(start), kSystem);
-    return false;
-  }
-  ZipExtractor().extractAll(packagePath, folder, failureText);
-  hold.release();
+  ZipExtractor extractor;
+  extractor.archiveFile = package.handle();
+  extractor.extractAll(packagePath, folder, failureText);
   const std::string program = folder + "\\Korvane.exe";
 
   if (!pathExists(program)) {
@@ -114,13 +123,13 @@ bool Install::run(const std::string& folder) {
     onStage(InstallStage::ExtractFailed);
     const int elapsed = secondsSince(start);
     failureText += detail;
-    reportInstallEnd(1, failureText, elapsed, kSystem);
-    DeleteFileA(packagePath.c_str());
+    reportFailure(failureText, elapsed);
+    package.discard();
     return false;
   }
 
   // STEP 5: links and registration, both best effort.
-  DeleteFileA(packagePath.c_str());
+  package.discard();
   onStage(InstallStage::CreatingShortcuts);
   createDesktopShortcut(program, productName, 0);
   createStartMenuShortcut(program, productName, 0);

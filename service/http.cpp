@@ -8,8 +8,10 @@
 #include <cstring>
 #include <thread>
 
+#include "base/ascii.h"
 #include "base/scoped.h"
 #include "base/settings.h"
+#include "service/proxy.h"
 
 namespace {
 
@@ -33,21 +35,85 @@ std::atomic<int> stallSecondsForTesting{0};
 // about eight times faster there and costs nothing on Windows.
 constexpr long kDownloadBufferSize = 512 * 1024;
 
-void applyTlsOptions(CURL* curl, const std::string& caBundle) {
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+// What a transfer is, as far as its options go.
+struct Transfer {
+  const std::string& url;
+  const std::string& caBundle;  // empty: the built-in test CA, if any
+  int32_t timeoutSeconds = 0;   // collected requests: > 0 limits connection and transfer
+  bool download = false;        // a package streamed into a file
+};
+
+void applyTls(CURL* h, const std::string& caBundle) {
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   // Test builds hand every transfer the stand-in's CA: Schannel under Wine
   // verifies nothing without one.
   const char* caFile = !caBundle.empty() ? caBundle.c_str() : settings::testCaFile;
-  if (*caFile != '\0') curl_easy_setopt(curl, CURLOPT_CAINFO, caFile);
+  if (*caFile != '\0') curl_easy_setopt(h, CURLOPT_CAINFO, caFile);
   // A TLS-inspecting proxy or an unreachable revocation server must not fail
   // every install; a revoked certificate still does.
-  curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+  curl_easy_setopt(h, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
 }
 
-void followRedirects(CURL* curl) {
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+// Set on every transfer, direct ones too: left unset, libcurl would take
+// http_proxy, HTTPS_PROXY, ALL_PROXY and NO_PROXY from the environment.
+void applyRoute(CURL* h, const std::string& url, const ProxyRoute& route) {
+  curl_easy_setopt(h, CURLOPT_PROXY, route.c_str());
+  curl_easy_setopt(h, CURLOPT_NOPROXY, route.empty() ? "*" : "");
+  if (route.empty()) return;
+  // A proxy that asks who we are gets the signed-in user's own logon through
+  // SSPI (the empty user name); no password is ever asked for or sent.
+  curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_NEGOTIATE | CURLAUTH_NTLM));
+  curl_easy_setopt(h, CURLOPT_PROXYUSERPWD, ":");
+  // https goes through a CONNECT tunnel: TLS runs with the server itself,
+  // verified as above, and the proxy only relays what it cannot read.
+  const bool https = url.size() >= 8 && equalsIgnoreCase(std::string_view(url).substr(0, 8), "https://");
+  curl_easy_setopt(h, CURLOPT_HTTPPROXYTUNNEL, https ? 1L : 0L);
+}
+
+// Every option both kinds of transfer take, in one place; the caller adds
+// the request itself and where the body goes.
+void setUpTransfer(CURL* h, const Transfer& transfer, const ProxyRoute& route) {
+  curl_easy_setopt(h, CURLOPT_URL, transfer.url.c_str());
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+  applyTls(h, transfer.caBundle);
+  applyRoute(h, transfer.url, route);
+  if (!transfer.download) {
+    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+    if (transfer.timeoutSeconds > 0) {
+      curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(transfer.timeoutSeconds));
+      curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(transfer.timeoutSeconds));
+    }
+    return;
+  }
+  // The package address is checked to be https; a redirect must not
+  // quietly move the download to plain http.
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, 3000L);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, 120L);
+  curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, 60L);
+  // There is no overall limit (packages are large and lines slow), so a
+  // server that stops sending must be given up on, or the install and
+  // the window that waits for it hang for good.
+  const int stall = stallSecondsForTesting.load();
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stall > 0 ? static_cast<long>(stall) : kDefaultStallSeconds);
+  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kDownloadBufferSize);
+}
+
+// True when the attempt never got through to the proxy (or, direct, the
+// server): the next route may still work, and nothing was sent.
+bool neverConnected(CURL* h, CURLcode result) {
+  if (result == CURLE_COULDNT_RESOLVE_PROXY || result == CURLE_COULDNT_RESOLVE_HOST ||
+      result == CURLE_COULDNT_CONNECT) {
+    return true;
+  }
+  curl_off_t connected = 0;
+  return result == CURLE_OPERATION_TIMEDOUT &&
+         curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connected) == CURLE_OK && connected == 0;
 }
 
 size_t collectResponse(char* chunk, size_t size, size_t count, void* userdata) {
@@ -65,26 +131,21 @@ size_t collectResponse(char* chunk, size_t size, size_t count, void* userdata) {
   return n;
 }
 
-// The write target of a download: the file is opened on the first chunk so
-// that a transfer failing before any body leaves nothing behind.
-struct FileDownload {
-  ScopedCurl handle;
-  const std::string& path;
-  ScopedFile file;
+// Where a download's body goes, and who is told how far it got.
+struct Download {
+  const DownloadSink& sink;
   const DownloadProgress& progress;
 };
 
-size_t writeToFile(char* chunk, size_t size, size_t count, void* userdata) {
-  auto* download = static_cast<FileDownload*>(userdata);
-  if (!download->file) {
-    download->file.reset(std::fopen(download->path.c_str(), "wb"));
-    if (!download->file) return static_cast<size_t>(-1);  // libcurl's write error
-  }
-  return std::fwrite(chunk, size, count, download->file.get());
+size_t writeToSink(char* chunk, size_t size, size_t count, void* userdata) {
+  const auto* download = static_cast<Download*>(userdata);
+  const size_t bytes = size * count;
+  // Anything but the whole chunk is libcurl's write error.
+  return bytes == 0 || download->sink(chunk, bytes) ? bytes : 0;
 }
 
 int reportProgress(void* userdata, curl_off_t total, curl_off_t downloaded, curl_off_t, curl_off_t) {
-  const auto* download = static_cast<FileDownload*>(userdata);
+  const auto* download = static_cast<Download*>(userdata);
   if (!download->progress) return 0;
   int32_t percent = -1;
   if (total > 0 && downloaded > 0) {
@@ -103,7 +164,8 @@ int sendRequest(HttpRequest request) {
     return CURLE_FAILED_INIT;
   }
   CURL* h = curl.get();
-  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  const std::vector<ProxyRoute> routes = proxyRoutesFor(request.url);
+  setUpTransfer(h, Transfer{request.url, request.caBundle, request.timeoutSeconds}, routes.front());
 
   ScopedHeaderList headers;
   for (const std::string& line : request.headers) {
@@ -124,55 +186,39 @@ int sendRequest(HttpRequest request) {
     curl_easy_setopt(h, CURLOPT_POST, 0L);
   }
 
-  followRedirects(h);
-  curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collectResponse);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, request.response);
-  applyTlsOptions(h, request.caBundle);
-  if (request.timeoutSeconds > 0) {
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.timeoutSeconds));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(request.timeoutSeconds));
-  }
   if (!request.cookieFile.empty()) curl_easy_setopt(h, CURLOPT_COOKIEFILE, request.cookieFile.c_str());
 
-  const CURLcode result = curl_easy_perform(h);
+  // Each route the settings name, in order, once: a proxy that cannot be
+  // reached hands over to the next one (a script's "PROXY a; PROXY b;
+  // DIRECT").
+  CURLcode result = curl_easy_perform(h);
+  for (size_t next = 1; next < routes.size() && neverConnected(h, result); ++next) {
+    applyRoute(h, request.url, routes[next]);
+    result = curl_easy_perform(h);
+  }
   if (result != CURLE_OK) std::printf("curl_wasy_perform error = %s", curl_easy_strerror(result));
   return result;
 }
 
-int downloadFile(const std::string& url, const std::string& path, std::string& error,
-                 const DownloadProgress& progress) {
-  CURLcode result = CURLE_FAILED_INIT;
-  {
-    FileDownload download{ScopedCurl(curl_easy_init()), path, ScopedFile(), progress};
-    if (CURL* h = download.handle.get()) {
-      curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeToFile);
-      curl_easy_setopt(h, CURLOPT_WRITEDATA, &download);
-      followRedirects(h);
-      // The package address is checked to be https; a redirect must not
-      // quietly move the download to plain http.
-      curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-      applyTlsOptions(h, std::string());
-      curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, 3000L);
-      curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-      curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
-      curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, 120L);
-      curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, 60L);
-      // There is no overall limit (packages are large and lines slow), so a
-      // server that stops sending must be given up on, or the install and
-      // the window that waits for it hang for good.
-      const int stall = stallSecondsForTesting.load();
-      curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-      curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stall > 0 ? static_cast<long>(stall) : kDefaultStallSeconds);
-      curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kDownloadBufferSize);
-      curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-      curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, reportProgress);
-      curl_easy_setopt(h, CURLOPT_XFERINFODATA, &download);
-      curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-      result = curl_easy_perform(h);
-    }
-    // The handle and the file close here, before the pause.
-  }
+namespace {
+
+CURLcode performDownload(const std::string& url, const DownloadSink& sink, const DownloadProgress& progress) {
+  const ScopedCurl curl(curl_easy_init());
+  CURL* h = curl.get();
+  if (h == nullptr) return CURLE_FAILED_INIT;
+  Download download{sink, progress};
+  setUpTransfer(h, Transfer{url, std::string(), 0, true}, proxyRoutesFor(url).front());
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeToSink);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &download);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, reportProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &download);
+  return curl_easy_perform(h);
+}
+
+int finishDownload(CURLcode result, std::string& error) {
   int status = 0;
   if (result != CURLE_OK) {
     error = curl_easy_strerror(result);
@@ -181,6 +227,30 @@ int downloadFile(const std::string& url, const std::string& path, std::string& e
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   return status;
+}
+
+}  // namespace
+
+int downloadFile(const std::string& url, const DownloadSink& sink, std::string& error,
+                 const DownloadProgress& progress) {
+  return finishDownload(performDownload(url, sink, progress), error);
+}
+
+int downloadFile(const std::string& url, const std::string& path, std::string& error,
+                 const DownloadProgress& progress) {
+  CURLcode result = CURLE_FAILED_INIT;
+  {
+    // Opened on the first chunk, so that a transfer failing before any body
+    // leaves nothing behind.
+    ScopedFile file;
+    const DownloadSink toFile = [&](const char* data, size_t size) {
+      if (!file) file.reset(std::fopen(path.c_str(), "wb"));
+      return file && std::fwrite(data, 1, size, file.get()) == size;
+    };
+    result = performDownload(url, toFile, progress);
+    // The file closes here, before the pause.
+  }
+  return finishDownload(result, error);
 }
 
 void setDownloadStallSecondsForTesting(int seconds) { stallSecondsForTesting.store(seconds); }

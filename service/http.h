@@ -4,6 +4,7 @@
 // next. libcurl's global state is set up before main and torn down at exit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,7 +44,9 @@ struct HttpRequest {
 // Performs the request and returns libcurl's result code: 0 for a completed
 // exchange, whatever its HTTP status. On a failure, whatever body arrived
 // stays in the buffer and one line "curl_wasy_perform error = <text>" goes to
-// standard output. Redirects are followed (at most kMaxRedirects).
+// standard output. Redirects are followed (at most kMaxRedirects). Goes
+// through the proxy the user's settings name for `url` (service/proxy.h);
+// when they name several, each is tried in order until one can be reached.
 int sendRequest(HttpRequest request);
 
 // Told the percentage (0..100) of a download while its size is known, and
@@ -59,8 +62,18 @@ using DownloadProgress = std::function<bool(int32_t percent)>;
 // `error` replaced by libcurl's text and one line "curl_easy_perform()
 // failed: <text>" on standard error. Redirects are followed to https
 // addresses only. A transfer that receives nothing for the stall limit
-// (60 s) fails. Every call pauses one second before returning.
+// (60 s) fails. Goes through the first proxy the user's settings name for
+// `url`. Every call pauses one second before returning.
 int downloadFile(const std::string& url, const std::string& path, std::string& error,
+                 const DownloadProgress& progress = {});
+
+// Takes a download's body chunk by chunk, in order; false stops the transfer
+// with libcurl's write error.
+using DownloadSink = std::function<bool(const char* data, size_t size)>;
+
+// downloadFile into `sink` instead of a file the call opens by its name: for
+// a caller that made (and holds) the file itself. Otherwise the same.
+int downloadFile(const std::string& url, const DownloadSink& sink, std::string& error,
                  const DownloadProgress& progress = {});
 
 inline constexpr long kMaxRedirects = 20;

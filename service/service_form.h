@@ -14,6 +14,12 @@ std::string extractBetween(std::string_view text, std::string_view start, std::s
 // exactly "0".
 bool isAcceptedAnswer(std::string_view answer);
 
+// `value` as a form value (application/x-www-form-urlencoded): letters,
+// digits and "-._~" stay, a blank becomes "+", every other byte "%XX". A
+// value so written can neither add a field ("&", "=") nor change another
+// one's meaning ("+", "%").
+std::string formValue(std::string_view value);
+
 struct ServiceAnswer {
   std::string text;       // the collected body; empty when nothing arrived
   bool accepted = false;  // isAcceptedAnswer(text)

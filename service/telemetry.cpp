@@ -1,13 +1,17 @@
 #include "service/telemetry.h"
 
-#include <cstdio>
+#include <string_view>
 
 #include "base/settings.h"
 #include "service/service_form.h"
 
 namespace {
 
-int post(const char* path, const char* body) {
+// What the service has always been sent at most.
+constexpr size_t kBodyLimit = 1023;
+constexpr std::string_view kLastField = "&lang=en";
+
+int post(const char* path, const std::string& body) {
   const std::string address = std::string("https://") + settings::telemetryHost + path;
   return postServiceForm(address, body).accepted ? 0 : 1;
 }
@@ -15,17 +19,20 @@ int post(const char* path, const char* body) {
 }  // namespace
 
 int reportInstallStart(const std::string& system) {
-  char body[256] = {};
-  std::snprintf(body, sizeof body, "soft=korvane&system=%s&lang=en", system.c_str());
-  return post("/install_start", body);
+  return post("/install_start", "soft=korvane&system=" + formValue(system) + "&lang=en");
 }
 
 int reportInstallEnd(int status, const std::string& result, int elapsedSeconds,
                      const std::string& system) {
-  // snprintf cuts what does not fit: a runaway result text shortens the
-  // report instead of failing it.
-  char body[1024] = {};
-  std::snprintf(body, sizeof body, "soft=korvane&status=%d&tm=%d&system=%s&error=%s&lang=en", status,
-                elapsedSeconds, system.c_str(), result.c_str());
+  std::string body = "soft=korvane&status=" + std::to_string(status) + "&tm=" + std::to_string(elapsedSeconds) +
+                     "&system=" + formValue(system) + "&error=";
+  // A runaway result text shortens the report instead of failing it; the cut
+  // never splits an escape, which the service would decode into another byte.
+  for (const char c : result) {
+    const std::string piece = formValue(std::string_view(&c, 1));
+    if (body.size() + piece.size() + kLastField.size() > kBodyLimit) break;
+    body += piece;
+  }
+  body += kLastField;
   return post("/install_end", body);
 }

@@ -5,14 +5,17 @@
 
 #include <string>
 
+// Every value is form-encoded (service_form.h: formValue), so that no text
+// can add a field or alter another; the service decodes what it always got.
+//
 // POSTs "soft=korvane&system=<system>&lang=en" to
 // https://<telemetryHost>/install_start. Returns 0 when the service answered
 // with code 0, 1 otherwise (no answer, a time-out after 10 s, another code).
 int reportInstallStart(const std::string& system);
 
 // POSTs "soft=korvane&status=<status>&tm=<seconds>&system=<system>
-// &error=<result>&lang=en" to https://<telemetryHost>/install_end. Values go
-// in as they are, without percent-encoding; a body over 1023 characters is
-// cut there. Returns 0 when accepted, 1 otherwise.
+// &error=<result>&lang=en" to https://<telemetryHost>/install_end. A result
+// too long for a body of 1023 characters is cut, never inside an escape, and
+// the last field stays. Returns 0 when accepted, 1 otherwise.
 int reportInstallEnd(int status, const std::string& result, int elapsedSeconds,
                      const std::string& system);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "system/desktop_user.h"
 #include "system/registry_access.h"
 
 namespace {
@@ -65,7 +66,18 @@ bool readFirstValue(HKEY key, std::string& text) {
 
 }  // namespace
 
+bool isPlainAddress(const std::string& address) {
+  if (address.empty()) return false;
+  for (const unsigned char c : address) {
+    if (c <= ' ' || c == '"' || c == 0x7F) return false;
+  }
+  return true;
+}
+
 void openUrlInDefaultBrowser(const std::string& address) {
+  // One argument, quoted: a quote or a blank in it would end the argument
+  // and hand the browser (or a program it starts) options of its own.
+  if (!isPlainAddress(address)) return;
   const std::string progId = defaultBrowserProgId();
   const ScopedKey classes = openKey(HKEY_CLASSES_ROOT, nullptr, kReadOnly);
   if (!classes) return;
@@ -82,15 +94,20 @@ void openUrlInDefaultBrowser(const std::string& address) {
   // program named like its first word.
   if (command.empty()) return;
 
+  const std::string quotedAddress = "\"" + address + "\"";
   if (command.find(kAddressPlaceholder) != std::string::npos) {
-    replaceAll(command, kAddressPlaceholder, address);
+    // A placeholder the command quotes itself takes the bare address.
+    replaceAll(command, "\"%1\"", quotedAddress);
+    replaceAll(command, kAddressPlaceholder, quotedAddress);
   } else {
     command += ' ';
-    command += address;
+    command += quotedAddress;
   }
   // A cut command line could hand the browser another address.
   if (command.size() > kCommandLineLimit) return;
-  WinExec(command.c_str(), SW_SHOW);
+  // Whoever wrote the command (any of the user's programs may) gets no more
+  // than the user's own rights.
+  startAsDesktopUser(command, std::string());
 }
 
 std::vector<std::string> collectValueTexts(HKEY key) {

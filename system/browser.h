@@ -12,13 +12,20 @@
 // when that key opens, else the default value of HKEY_CLASSES_ROOT\.html, else
 // "htmlfile"), takes the command of <ProgId>\shell\open\command (the first of
 // its value texts that contains ".exe", else the last) or, when that key does
-// not open, the first value of http\shell\open\command, puts the address in
-// place of every "%1" (or appends it after a blank when there is none) and
-// runs the result with WinExec, shown. Starts nothing when neither command key
-// opens, the fallback's first value cannot be read, the command is empty or
-// the command line would be longer than 1,023 characters. Does not wait for
-// the browser.
+// not open, the first value of http\shell\open\command, puts the address,
+// quoted, in place of every "%1" (a "%1" the command quotes itself takes it
+// as it is; without any, it is appended after a blank) and starts the result
+// with the rights of the user's desktop (system/desktop_user.h), never ours.
+// Starts nothing when the address is empty or holds a blank, a quote or a
+// control character, neither command key opens, the fallback's first value
+// cannot be read, the command is empty, the command line would be longer
+// than 1,023 characters, or there is no desktop to take the rights from.
+// Does not wait for the browser.
 void openUrlInDefaultBrowser(const std::string& address);
+
+// True for an address that can stand as one quoted argument: not empty, and
+// without blanks, quotes or control characters.
+bool isPlainAddress(const std::string& address);
 
 // The data of every value of `key`, in enumeration order, each as text up to
 // its first NUL whatever its type. A value whose data does not fit 16,383

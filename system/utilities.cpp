@@ -2,21 +2,22 @@
 
 #include <windows.h>
 
+#include <bcrypt.h>
+
 #include <io.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+#include <vector>
 
 #include "base/win_handles.h"
+#include "system/desktop_user.h"
 
 namespace {
 
-// 0 stands at both ends of the digits, so it is drawn twice as often as any
-// other character; names only need to differ, not to be uniform.
-constexpr char kNameAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ01234567890";
-constexpr int kNameAlphabetSize = 63;
+constexpr char kNameAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr int kNameAlphabetSize = 62;
 static_assert(sizeof(kNameAlphabet) - 1 == kNameAlphabetSize);
 
 constexpr size_t kCommandLineLimit = 1023;
@@ -44,9 +45,24 @@ bool writeWholeFile(const std::string& path, const void* bytes, size_t count) {
 }
 
 std::string randomName(int length) {
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
   std::string name;
-  for (int i = 0; i < length; ++i) name += kNameAlphabet[std::rand() % kNameAlphabetSize];
+  if (length <= 0) return name;
+  // From the system's generator: the package's name in the user's folder
+  // must not be foretold by whoever could plant something there first.
+  std::vector<unsigned char> bytes(static_cast<size_t>(length));
+  if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, bytes.data(), static_cast<ULONG>(bytes.size()),
+                                      BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+    return name;
+  }
+  // 62 letters and digits; bytes from 248 on are drawn again, so that every
+  // character is as likely as any other.
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char drawn = bytes[i];
+    while (drawn >= 248) {
+      if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, &drawn, 1, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) return std::string();
+    }
+    name += kNameAlphabet[drawn % kNameAlphabetSize];
+  }
   return name;
 }
 
@@ -54,22 +70,8 @@ bool launchProgram(const std::string& program, const std::string& folder) {
   // A quote inside the path would end the quoted part early and turn the rest
   // into arguments, or into another program.
   if (program.find('"') != std::string::npos) return false;
-  std::string commandLine = "\"" + program + "\"";
+  const std::string commandLine = "\"" + program + "\"";
   if (commandLine.size() > kCommandLineLimit) return false;
-
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_SHOWNORMAL;
-  PROCESS_INFORMATION started = {};
-  // No handle inheritance: the product would otherwise hold on to every
-  // inheritable handle of the installer (the pipes of whoever started it, say)
-  // for as long as it runs.
-  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      folder.empty() ? nullptr : folder.c_str(), &startup, &started)) {
-    return false;
-  }
-  const ScopedHandle process(started.hProcess);
-  const ScopedHandle thread(started.hThread);
-  return true;
+  // Not with our rights: the product has no use for administrator's.
+  return startAsDesktopUser(commandLine, folder);
 }

@@ -19,14 +19,16 @@ uint32_t fileSize(const std::string& path);
 bool writeWholeFile(const std::string& path, const void* bytes, size_t count);
 
 // `length` characters drawn from the 26 lower-case and 26 upper-case letters
-// and the digits, the generator reseeded with the time in whole seconds on
-// every call: two calls within one second give the same text. Empty for a
-// length of 0 or less.
+// and the digits by the system's cryptographic generator: no clock, no
+// earlier name foretells the next. Empty for a length of 0 or less, or when
+// the generator fails.
 std::string randomName(int length);
 
 // Starts `program` (its path quoted on the command line, so that blanks in it
-// cannot start a shorter path) in `folder` (empty: ours), shown normally,
-// inheriting none of our handles, and does not wait for it. True when Windows
-// started it; false when it could not, or `program` holds a double quote or
+// cannot start a shorter path) in `folder` (empty: the user's default), with
+// the rights of the user's desktop, not ours (system/desktop_user.h), shown
+// normally, inheriting none of our handles, and does not wait for it. True
+// when Windows started it; false when it could not (no desktop shell to take
+// the rights from, among others), or `program` holds a double quote or
 // makes a command line longer than 1,023 characters.
 bool launchProgram(const std::string& program, const std::string& folder);

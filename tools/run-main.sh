@@ -1,19 +1,39 @@
 #!/usr/bin/env bash
-# Sets everything up and runs the main job against the local release-service
-# stand-in: a complete installation by the Windows test build under Wine, into
-# "C:\Program Files (x86)\Korvane" of the test prefix, printing every stage and
-# download position, then the registry values and links it made. (Until the
-# wizard window exists, the console driver korvane-install runs the job.)
+# Sets everything up and runs the main job: a complete installation of Korvane
+# by the real installer, KorvaneSetup.exe (the Windows test build) under Wine,
+# from the local release-service stand-in serving Korvane's package (product/),
+# into "C:\Program Files (x86)\Korvane" of the test prefix (or wherever the
+# previous installation went).
+#
+# With a display (DISPLAY set and answering), the wizard opens there and you
+# click through it; the script waits for the installer to end. Without one,
+# it runs on the bed's own X server and clicks through the wizard itself
+# (Install, then Start Now), with a screenshot of every page and of Korvane's
+# window in one folder, which it names. Either way it ends by printing what
+# was installed: the files, the registry values, the links, the version that
+# Korvane reported, and the end report that the stand-in received.
+#
+# KORVANE_BUILD_DIR: the build tree (default build/win64, the win64 preset's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/bootstrap.sh
-cmake --preset win64 >/dev/null
-cmake --build --preset win64 --target korvane-install fakebrowser
+build=${KORVANE_BUILD_DIR:-build/win64}
 
-build=build/win64
-standin_dir=$(sed -n 's/^KORVANE_STANDIN_DIR:PATH=//p' $build/CMakeCache.txt)
-port() { sed -n "s/^KORVANE_STANDIN_$1_PORT:STRING=//p" $build/CMakeCache.txt; }
+bash tools/bootstrap.sh
+cmake --preset win64 -B "$build" >/dev/null
+cmake --build "$build" --target KorvaneSetup korvane_package fakebrowser fakeshell
+
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+standin_dir=$(cache KORVANE_STANDIN_DIR)
+package="$build/product/package/korvane-$(cache KORVANE_PRODUCT_VERSION).zip"
+shots="$build/run-main"
+
+person=()
+if [ -n "${DISPLAY:-}" ] && timeout 10 xdpyinfo >/dev/null 2>&1; then
+  person=(--person)
+  # The bed runs on the person's display instead of its own.
+  export KORVANE_BED_DISPLAY=$DISPLAY
+fi
 
 cleanup() {
   tools/standin/standin-ctl stop "$standin_dir" >/dev/null 2>&1 || true
@@ -21,16 +41,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-tools/standin/standin-ctl start "$standin_dir" --http-port "$(port HTTP)" \
-  --https-port "$(port HTTPS)" --wronghost-port "$(port WRONGHOST)"
-# Pace the package so the positions can be followed.
-python3 - "$(port HTTP)" <<'PY'
-import sys, urllib.request
-urllib.request.urlopen(urllib.request.Request(
-    f"http://localhost:{sys.argv[1]}/_control/scenario",
-    data=b"package=slow&piece=65536&delay_ms=40", method="POST"), timeout=10).read()
-PY
-# libcurl's transfer diagnostics go to standard error; keep them apart.
-$build/wine-run $build/tools/install-run/korvane-install.exe 'C:\Program Files (x86)' \
-  2>"$build/korvane-install.stderr.log" | tr -d '\r'
-echo "(libcurl's diagnostics: $build/korvane-install.stderr.log)"
+# Every program of one wineserver shares its display: one left running on
+# another (by the tests, say) would put the window there.
+tools/wine/winebed.sh stop "$build"
+tools/standin/standin-ctl start "$standin_dir" --http-port "$(cache KORVANE_STANDIN_HTTP_PORT)" \
+  --https-port "$(cache KORVANE_STANDIN_HTTPS_PORT)" \
+  --wronghost-port "$(cache KORVANE_STANDIN_WRONGHOST_PORT)" --package "$package"
+tools/wine/winebed.sh start "$build"
+
+if [ ${#person[@]} -eq 0 ]; then
+  echo "No display: the wizard runs on the bed's own X server and is clicked through here;"
+  echo "screenshots go to $shots."
+fi
+python3 tools/run-main/drive.py --build "$build" --program "$build/app/KorvaneSetup.exe" \
+  --standin-port "$(cache KORVANE_STANDIN_HTTP_PORT)" --package "$package" --shots "$shots" \
+  ${person[@]+"${person[@]}"}

@@ -49,25 +49,21 @@ void AnsweringDialog::onCloseRequest() {
 
 void PathMessageBox::onClick(CControlUI& /*control*/) { hide(); }
 
-SmartMessageBox& SmartMessageBox::instance() {
-  static SmartMessageBox box;
-  return box;
+namespace {
+
+// Made on first use, destroyed at exit; its native window lives as long.
+template <typename Dialog>
+Dialog& processWide() {
+  static Dialog dialog;
+  return dialog;
 }
 
-PathMessageBox& PathMessageBox::instance() {
-  static PathMessageBox box;
-  return box;
-}
+}  // namespace
 
-eulaTxt& eulaTxt::instance() {
-  static eulaTxt window;
-  return window;
-}
-
-privacypolicyTxt& privacypolicyTxt::instance() {
-  static privacypolicyTxt window;
-  return window;
-}
+SmartMessageBox& SmartMessageBox::instance() { return processWide<SmartMessageBox>(); }
+PathMessageBox& PathMessageBox::instance() { return processWide<PathMessageBox>(); }
+eulaTxt& eulaTxt::instance() { return processWide<eulaTxt>(); }
+privacypolicyTxt& privacypolicyTxt::instance() { return processWide<privacypolicyTxt>(); }
 
 bool openDialog(DialogWindow& dialog, DialogAnswer answer) {
   if (dialog.hwnd() == nullptr) {

@@ -7,7 +7,6 @@ controls and window read from inside, reports made by the real install job
     drive_installer.py CASE --build BUILD_DIR --host INSTALLER_HOST.exe
                        --standin-port PORT --child CHILD.exe --artifacts DIR
 """
-import argparse
 import os
 import shutil
 import subprocess
@@ -17,7 +16,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from installer import InstallerHost  # noqa: E402
 from standin import Standin  # noqa: E402
-from xdrive import Failure, bed_environment, check, wait_until  # noqa: E402
+from xdrive import bed_environment, check, run_case, wait_until  # noqa: E402
 
 DEFAULT_FOLDER = "C:\\Program Files (x86)"
 START_TEXT = "Start initial download \u2026\u2026"
@@ -72,11 +71,6 @@ def guide_opened(bed, before):
 
 def tip(state):
     return state["controls"]["progress_tip"]["text"]
-
-
-def end_report(standin):
-    ends = [r for r in standin.requests() if r["path"] == "/install_end"]
-    return ends[-1]["body"] if ends else None
 
 
 # -- cases --------------------------------------------------------------------
@@ -203,6 +197,10 @@ def case_display_table(args, bed, standin, workdir):
             check(state["controls"]["slr_progress"]["value"] == 98, "a failure leaves the bar")
         # One guide page for each failure report.
         wait_until(lambda: len(guide_opened(bed, before)) == 2, 30, "the guide page")
+        # One argument, quoted, started as the desktop's user (the only way
+        # the installer starts anything).
+        for start in guide_opened(bed, before):
+            check(start.endswith(' --single-argument "%s"' % args.guide), f"started as {start!r}")
         host.command("stage 10")
         state = host.wait_state(lambda s: s["controls"]["wizard_setup_tab"]["page"] == 2, 15, "the finish")
         check(state["window"]["h"] == 339 and state["controls"]["btn_close"]["visible"] and
@@ -229,7 +227,7 @@ def case_complete_installation(args, bed, standin, workdir):
     folder, folder_win = bed.folder("Korvane Test Apps")
     # Slow enough to watch: the start report waits, the package comes paced.
     standin.scenario("telemetry=slow&delay=2")
-    standin.scenario("package=slow&piece=262144&delay_ms=250")
+    standin.scenario("package=slow&piece=4096&delay_ms=200")
     with InstallerHost(args.build, args.host, workdir, env=bed.env) as host:
         install_from_scratch(args, bed, host, folder_win, type_it=True)
         state = host.wait_state(lambda s: s["controls"]["wizard_setup_tab"]["page"] == 1, 15, "installing")
@@ -266,8 +264,8 @@ def case_complete_installation(args, bed, standin, workdir):
         shutil.copy(args.child, program)
         host.click("btn_exec")
         check(host.wait_exit(60) == 0, "Start Now ends the installer with 0")
-        check(end_report(standin) is not None and "error=success" in end_report(standin),
-              f"the end report went out first: {end_report(standin)}")
+        report = standin.end_report()
+        check(report is not None and report["error"] == "success", f"the end report went out first: {report}")
         log = os.path.join(folder, "Korvane", "Korvane.log")
         wait_until(lambda: os.path.exists(log), 30, "the product's start")
         with open(log, encoding="utf-8", errors="replace") as f:
@@ -294,7 +292,8 @@ def case_failures(args, bed, standin, workdir):
             host.screenshot_window(os.path.join(args.artifacts, f"failed-{scenario.split('=')[1]}.png"),
                                    state["window"])
             wait_until(lambda: not host.state()["frame"]["workerRunning"], 60, "the worker's end")
-            check(reported in (end_report(standin) or ""), f"end report: {end_report(standin)}")
+            report = standin.end_report()
+            check(report is not None and report["error"].startswith(reported), f"end report: {report}")
             check(len(guide_opened(bed, before)) == 1, f"the guide page once: {bed.browser_starts()[len(before):]}")
             # The banner keeps turning.
             picture = host.control("progress_png")["bkimage"]
@@ -306,7 +305,7 @@ def case_failures(args, bed, standin, workdir):
 
 def case_close_during_download(args, bed, standin, workdir):
     folder, folder_win = bed.folder("Korvane Closed")
-    standin.scenario("package=slow&piece=65536&delay_ms=200")
+    standin.scenario("package=slow&piece=4096&delay_ms=200")
     before = bed.browser_starts()
     with InstallerHost(args.build, args.host, workdir, env=bed.env) as host:
         install_from_scratch(args, bed, host, folder_win)
@@ -319,8 +318,9 @@ def case_close_during_download(args, bed, standin, workdir):
         # window waits for the job, hidden.
         host.wait_state(lambda s: s["window"] is None or not s["window"]["visible"], 15, "the window hidden")
         check(host.wait_exit(60) == 0, "ended with 0")
-    report = end_report(standin)
-    check(report is not None and "status=1" in report and "cancelled" in report, f"end report: {report}")
+    report = standin.end_report()
+    check(report is not None and report["status"] == "1" and report["error"].endswith("[cancelled by user]"),
+          f"end report: {report}")
     check(guide_opened(bed, before) == [], "a cancelled run opens no guide page")
     check(not os.path.exists(os.path.join(folder, "Korvane", "Korvane.exe")), "nothing was installed")
 
@@ -348,35 +348,23 @@ def urllib_quote(text):
     return urllib.parse.quote(text, safe="")
 
 
-CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--build", required=True)
+def arguments(parser):
     parser.add_argument("--host", required=True)
     parser.add_argument("--child", required=True)
     parser.add_argument("--standin-port", type=int, required=True)
     parser.add_argument("--https-port", type=int, required=True)
-    parser.add_argument("--artifacts", required=True)
-    args = parser.parse_args()
-    args.artifacts = os.path.join(args.artifacts, args.case)
-    os.makedirs(args.artifacts, exist_ok=True)
+
+
+def run(case, args):
+    args.guide = f"https://localhost:{args.https_port}/korvane-download-guide-en-win.html"
     standin = Standin(args.standin_port)
     standin.reset()
-    bed = Bed(args)
     try:
         with tempfile.TemporaryDirectory() as workdir:
-            CASES[args.case](args, bed, standin, workdir)
-    except Failure as failure:
-        print(f"FAILED {args.case}: {failure}")
-        return 1
+            case(args, Bed(args), standin, workdir)
     finally:
         standin.reset()
-    print(f"passed {args.case}")
-    return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_case(globals(), arguments, run))

@@ -8,77 +8,15 @@ values, the links and the product's start.
     drive_setup.py CASE --build BUILD_DIR --program KorvaneSetup.exe
                    --child CHILD.exe --standin-port PORT --artifacts DIR
 """
-import argparse
 import os
 import shutil
-import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from standin import Standin  # noqa: E402
-from xdrive import Failure, Program, Screen, bed_environment, check, wait_until  # noqa: E402
-
-# Client points of install.xml's controls (the window is frameless).
-SHOW_MORE = (557, 395)
-FOLDER_FIELD = (328, 450)
-INSTALL = (328, 329)
-START_NOW = (328, 277)
-BLANK = (320, 120)  # the logo: takes the focus, does nothing
-
-
-class Setup:
-    def __init__(self, args, env):
-        self.env = env
-        self.screen = Screen(env)
-        self.program = Program(args.build, [args.program], env=env)
-        self.window = wait_until(lambda: self.screen.windows_named("^KorvaneSetup$"), 90, "the wizard window")[0]
-        self.screen.park()
-
-    def geometry(self):
-        return self.screen.geometry(self.window)
-
-    def wait_height(self, height, timeout=30):
-        return wait_until(lambda: (lambda g: g if g and g["HEIGHT"] == height else None)(self.geometry()),
-                          timeout, f"the window {height} pixels high")
-
-    def click(self, point):
-        g = self.geometry()
-        self.screen.click(g["X"] + point[0], g["Y"] + point[1])
-
-    def shot(self, path):
-        g = self.geometry()
-        self.screen.screenshot(path, g["X"], g["Y"], g["WIDTH"], g["HEIGHT"])
-
-
-def registry(args, env, key):
-    out = subprocess.run([os.path.join(args.build, "wine-run"), "reg", "query", key, "/reg:32"], env=env,
-                         capture_output=True, text=True, timeout=60).stdout
-    values = {}
-    for line in out.splitlines():
-        words = line.split(None, 2)
-        if len(words) == 3 and words[1].startswith("REG_"):
-            values[words[0]] = words[2].strip()
-    return values
-
-
-def fresh_folder(env, name):
-    path = os.path.join(env["WINEPREFIX"], "drive_c", name)
-    shutil.rmtree(path, ignore_errors=True)
-    os.makedirs(path)
-    return path, "C:\\" + name
-
-
-def start_installation(setup, folder_win, artifacts):
-    setup.shot(os.path.join(artifacts, "1-configuration.png"))
-    setup.click(SHOW_MORE)
-    setup.wait_height(475)
-    setup.click(FOLDER_FIELD)
-    setup.screen.key("ctrl+a")
-    setup.screen.type(folder_win)
-    setup.shot(os.path.join(artifacts, "2-folder.png"))
-    setup.click(INSTALL)
-    setup.wait_height(415)
+from setup_window import BLANK, START_NOW, Setup, fresh_folder, registry, start_installation  # noqa: E402
+from xdrive import bed_environment, check, run_case, wait_until  # noqa: E402
 
 
 def case_complete_installation(args, env, standin):
@@ -112,8 +50,8 @@ def case_complete_installation(args, env, standin):
         check(working_folder.rstrip("\\").lower() == (folder_win + "\\Korvane").lower(), working_folder)
         paths = standin.paths()
         check(paths[0] == "/install_start" and paths[-1] == "/install_end", f"requests: {paths}")
-        ends = [r for r in standin.requests() if r["path"] == "/install_end"]
-        check("error=success" in ends[-1]["body"], ends[-1]["body"])
+        report = standin.end_report()
+        check(report["error"] == "success", f"end report: {report}")
     finally:
         setup.program.kill()
 
@@ -141,32 +79,20 @@ def case_failed_installation(args, env, standin):
         setup.program.kill()
 
 
-CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--build", required=True)
+def arguments(parser):
     parser.add_argument("--program", required=True)
     parser.add_argument("--child", required=True)
     parser.add_argument("--standin-port", type=int, required=True)
-    parser.add_argument("--artifacts", required=True)
-    args = parser.parse_args()
-    args.artifacts = os.path.join(args.artifacts, args.case)
-    os.makedirs(args.artifacts, exist_ok=True)
+
+
+def run(case, args):
     standin = Standin(args.standin_port)
     standin.reset()
     try:
-        CASES[args.case](args, bed_environment(args.build), standin)
-    except Failure as failure:
-        print(f"FAILED {args.case}: {failure}")
-        return 1
+        case(args, bed_environment(args.build), standin)
     finally:
         standin.reset()
-    print(f"passed {args.case}")
-    return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_case(globals(), arguments, run))

@@ -78,3 +78,28 @@ TEST(EntryName, RefusedWhenItWouldLeaveTheFolderOrNameADevice) {
 }
 
 }  // namespace
+
+#include "extract/files.h"
+
+namespace {
+
+// A folder on the way to an entry is used only when it is itself: what a
+// junction, a symbolic link or a mount point looks like to the extraction.
+TEST(FolderOnTheWay, OnlyARealFolderIsUsed) {
+  const struct {
+    const char* what;
+    uint32_t attributes;
+    bool used;
+  } cases[] = {
+      {"folder", files::kFolder, true},
+      {"hidden system folder", files::kFolder | files::kHidden | files::kSystem, true},
+      {"junction or mount point", files::kFolder | files::kReparsePoint, false},
+      {"system junction", files::kFolder | files::kSystem | files::kReparsePoint, false},
+      {"file", files::kArchive, false},
+      {"file link", files::kArchive | files::kReparsePoint, false},
+      {"nothing there", files::kNoAttributes, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(files::isRealFolder(c.attributes), c.used) << c.what;
+}
+
+}  // namespace

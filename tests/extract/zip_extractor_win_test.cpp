@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <fstream>
 #include <string>
 
 #include "base/win_handles.h"
@@ -44,6 +45,44 @@ TEST_F(WindowsExtraction, FilesGetTheEntrysAttributesAndTimes) {
   ASSERT_TRUE(GetFileTime(file.get(), &creation, &lastAccess, &lastWrite));
   EXPECT_EQ(ticks(lastWrite), ntfs.lastWrite);
   EXPECT_EQ(ticks(lastAccess), ntfs.lastAccess);
+}
+
+TEST_F(WindowsExtraction, ReadOnlyFilesAndSecondNamesAreReplacedNotWrittenThrough) {
+  ASSERT_TRUE(CreateDirectoryA(dest.c_str(), nullptr));
+  // A file outside the product folder with a second name inside it.
+  const std::string outside = dest + "-outside.dll";
+  { std::ofstream(outside, std::ios::binary) << "outside"; }
+  if (!CreateHardLinkA(at("shared.dll").c_str(), outside.c_str(), nullptr)) {
+    GTEST_SKIP() << "no hard links here: " << GetLastError();
+  }
+  { std::ofstream(at("old.dll"), std::ios::binary) << "old"; }
+  ASSERT_TRUE(SetFileAttributesA(at("old.dll").c_str(), FILE_ATTRIBUTE_READONLY));
+  writeZip(package, {{"shared.dll", "new shared"}, {"old.dll", "new old"}});
+
+  ASSERT_TRUE(extract()) << errorText;
+  EXPECT_EQ(fileContent(at("shared.dll")), "new shared");
+  EXPECT_EQ(fileContent(at("old.dll")), "new old");
+  EXPECT_EQ(fileContent(outside), "outside");
+  DeleteFileA(outside.c_str());
+}
+
+TEST_F(WindowsExtraction, ReadsThroughTheFileItIsHandedAndLeavesItOpen) {
+  writeZip(package, {{"Korvane.exe", "new"}});
+  // As the install run holds its package: others may read it, nothing more.
+  ScopedHandle held(CreateFileA(package.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(held);
+  EXPECT_FALSE(MoveFileA(package.c_str(), (package + ".moved").c_str()));
+  EXPECT_FALSE(DeleteFileA(package.c_str()));
+
+  ZipExtractor extractor;
+  extractor.archiveFile = held.get();
+  ASSERT_TRUE(extractor.extractAll(package, dest, errorText)) << errorText;
+  EXPECT_EQ(fileContent(at("Korvane.exe")), "new");
+  // Still ours, and still at its start for whoever reads it next.
+  LARGE_INTEGER size{};
+  EXPECT_TRUE(GetFileSizeEx(held.get(), &size));
+  EXPECT_GT(size.QuadPart, 0);
 }
 
 TEST_F(WindowsExtraction, AFileInUseRefusesToBeReplaced) {

@@ -61,3 +61,28 @@ TEST_F(InstallJob, EveryThreadGetsTheSameObject) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EndReportText, NamesTheTemporaryFolderOnlyAsTEMP) {
+  const std::string temp = "C:\\users\\Alice Smith\\AppData\\Local\\Temp\\";
+  const struct {
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {"OpenZip error code 02 " + temp + "Ab12Cd34Ef56.zip Couldn't create/open file",
+       "OpenZip error code 02 %TEMP%\\Ab12Cd34Ef56.zip Couldn't create/open file"},
+      // As Windows compares paths: the letters' case does not matter.
+      {"x C:\\USERS\\alice smith\\appdata\\local\\TEMP\\p.zip", "x %TEMP%\\p.zip"},
+      {temp + "a.zip " + temp + "b.zip", "%TEMP%\\a.zip %TEMP%\\b.zip"},
+      {"download error [file no exist]", "download error [file no exist]"},
+      // The folder without its last backslash is another text.
+      {"C:\\users\\Alice Smith\\AppData\\Local\\Temp", "C:\\users\\Alice Smith\\AppData\\Local\\Temp"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(withTemporaryFolderHidden(c.text, temp), c.expected) << c.text;
+  }
+  EXPECT_EQ(withTemporaryFolderHidden("a\\b", ""), "a\\b");
+}
+
+}  // namespace

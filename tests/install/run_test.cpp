@@ -5,15 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "install/install.h"
-#include "install/package_hold.h"
+#include "install/package_file.h"
 #include "install/previous_files.h"
 #include "extract/zip_extractor.h"
 #include "service/http.h"
@@ -88,12 +90,34 @@ std::string endReport() {
   return {};
 }
 
-// The error field of an end report, and its tm.
+// A form value as the service reads it.
+std::string formDecoded(const std::string& value) {
+  std::string text;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '+') {
+      text += ' ';
+    } else if (value[i] == '%' && i + 2 < value.size()) {
+      text += static_cast<char>(std::stoi(value.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      text += value[i];
+    }
+  }
+  return text;
+}
+
+// The error field of an end report, decoded.
 std::string errorOf(const std::string& body) {
   std::smatch match;
-  return std::regex_match(body, match, std::regex("soft=korvane&status=1&tm=\\d+&system=win&error=(.*)&lang=en"))
-             ? match[1].str()
+  return std::regex_match(body, match, std::regex("soft=korvane&status=1&tm=\\d+&system=win&error=([^&]*)&lang=en"))
+             ? formDecoded(match[1].str())
              : "<not a failure report: " + body + ">";
+}
+
+std::string temporaryFolder() {
+  char buffer[MAX_PATH] = {};
+  const DWORD length = GetTempPathA(MAX_PATH, buffer);
+  return std::string(buffer, length);
 }
 
 std::string commonFolder(int id) {
@@ -200,11 +224,33 @@ TEST_F(InstallRun, PackageThatIsNoArchiveEndsInExtractionFailure) {
   EXPECT_EQ(stages(), expected);
   EXPECT_FALSE(std::filesystem::exists(productFolder() + "\\Korvane.exe"));  // the clean-up took it
   const std::string error = errorOf(endReport());
-  const std::string opening = "OpenZip error code 02 " + Install::instance().packagePath + " ";
+  const std::string opening =
+      "OpenZip error code 02 " + withTemporaryFolderHidden(Install::instance().packagePath, temporaryFolder()) + " ";
+  EXPECT_EQ(opening.substr(0, 29), "OpenZip error code 02 %TEMP%\\");
   EXPECT_EQ(error.substr(0, opening.size()), opening) << error;
   std::smatch match;
   ASSERT_TRUE(std::regex_search(error, match, std::regex("GetLastError\\(\\):-?\\d+ size (\\d+)$"))) << error;
   EXPECT_EQ(std::stoull(match[1].str()), std::filesystem::file_size(probe.file("page")));
+}
+
+TEST_F(InstallRun, EndReportNamesNoUserAndAddsNoField) {
+  // A temporary folder under a user's name, with the characters a form
+  // would take for its own.
+  ScratchFolder home;
+  const std::string temp = home.file("Alice Smith\\Temp\\a&status=0&b=c+d%e") + "\\";
+  std::filesystem::create_directories(temp);
+  char saved[MAX_PATH] = {};
+  const DWORD savedLength = GetEnvironmentVariableA("TMP", saved, MAX_PATH);
+  ASSERT_TRUE(SetEnvironmentVariableA("TMP", temp.c_str()));
+  standin::setScenario("package=not_found");
+  const bool installed = run();
+  SetEnvironmentVariableA("TMP", savedLength > 0 ? saved : nullptr);
+  ASSERT_FALSE(installed);
+  const std::string body = endReport();
+  EXPECT_EQ(body.find("Alice"), std::string::npos) << body;
+  EXPECT_EQ(body.find("&status=0"), std::string::npos) << body;
+  EXPECT_NE(body.find("OpenZip+error+code+02+%25TEMP%25%5C"), std::string::npos) << body;
+  EXPECT_EQ(errorOf(body).substr(0, 29), "OpenZip error code 02 %TEMP%\\") << body;
 }
 
 TEST_F(InstallRun, OldProgramThatSurvivesTheCleanUpCountsAsInstalled) {
@@ -230,58 +276,107 @@ TEST_F(InstallRun, StalledDownloadEndsTheRun) {
   EXPECT_TRUE(events.back() == -2 || events.back() == -3) << events.back();
 }
 
-TEST(PackageHold, KeepsOthersFromChangingThePackageButLetsItBeUnpacked) {
-  standin::reset();
-  ScratchFolder scratch;
-  const std::string package = scratch.file("package.zip");
-  std::string error;
-  ASSERT_EQ(downloadFile(standin::packageAddress(), package, error), 0);
+// What another process could try on the package: each one true when it
+// got through.
+struct Tampering {
+  bool write = false, rename = false, remove = false, replace = false;
+  bool any() const { return write || rename || remove || replace; }
+};
 
-  PackageHold hold(package);
-  ASSERT_TRUE(hold.held());
-  EXPECT_FALSE(DeleteFileA(package.c_str()));
-  EXPECT_FALSE(MoveFileA(package.c_str(), scratch.file("moved.zip").c_str()));
-  ScopedHandle writer(CreateFileA(package.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+Tampering tamperWith(const std::string& package, const std::string& other) {
+  Tampering done;
+  ScopedHandle writer(CreateFileA(package.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, 0, nullptr));
-  EXPECT_FALSE(writer);
-
-  std::string failure = "untouched";
-  EXPECT_TRUE(ZipExtractor().extractAll(package, scratch.file("out"), failure)) << failure;
-  EXPECT_TRUE(std::filesystem::exists(scratch.file("out\\Korvane.exe")));
-
-  hold.release();
-  EXPECT_TRUE(DeleteFileA(package.c_str()));
+  done.write = static_cast<bool>(writer);
+  writer.reset();
+  done.rename = MoveFileA(package.c_str(), (package + ".moved").c_str()) != FALSE;
+  done.remove = DeleteFileA(package.c_str()) != FALSE;
+  done.replace = MoveFileExA(other.c_str(), package.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+  return done;
 }
 
-TEST(PackageHold, MissingFileIsNotHeld) {
+TEST(PackageFile, IsMadeNewAndHeldUntilDiscarded) {
   ScratchFolder scratch;
-  EXPECT_FALSE(PackageHold(scratch.file("none.zip")).held());
+  std::filesystem::create_directories(scratch.path());
+  const std::string other = scratch.file("other.zip");
+  { std::ofstream(other, std::ios::binary) << "someone else's"; }
+  PackageFile package(scratch.file("package.zip"));
+  ASSERT_TRUE(package.create());
+  ASSERT_TRUE(package.write("PK", 2));
+  EXPECT_FALSE(package.create());  // once
+
+  const Tampering done = tamperWith(package.path(), other);
+  EXPECT_FALSE(done.write);
+  EXPECT_FALSE(done.rename);
+  EXPECT_FALSE(done.remove);
+  EXPECT_FALSE(done.replace);
+  // Reading is allowed, as the extraction did before it read through us.
+  ScopedHandle reader(CreateFileA(package.path().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                  FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr));
+  EXPECT_TRUE(reader);
+  reader.reset();
+
+  package.discard();
+  EXPECT_FALSE(package.created());
+  EXPECT_FALSE(std::filesystem::exists(package.path()));
 }
 
-TEST(CleanUp, DecidesPerEntry) {
-  const struct {
-    const char* name;
-    uint32_t attributes;
-    CleanupAction action;
-  } cases[] = {
-      {".", FILE_ATTRIBUTE_DIRECTORY, CleanupAction::Leave},
-      {"..", FILE_ATTRIBUTE_DIRECTORY, CleanupAction::Leave},
-      {"set.ini", FILE_ATTRIBUTE_ARCHIVE, CleanupAction::Leave},
-      {"hw.db", FILE_ATTRIBUTE_NORMAL, CleanupAction::Leave},
-      {"korvane.zip", FILE_ATTRIBUTE_DIRECTORY, CleanupAction::Leave},  // kept names cover folders too
-      {"Set.ini", FILE_ATTRIBUTE_ARCHIVE, CleanupAction::Delete},       // byte-wise comparison
-      {"Korvane.exe", FILE_ATTRIBUTE_ARCHIVE, CleanupAction::Delete},
-      {"old.dll", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY, CleanupAction::Delete},
-      {"data", FILE_ATTRIBUTE_DIRECTORY, CleanupAction::Enter},
-      {"desktop.ini", FILE_ATTRIBUTE_SYSTEM, CleanupAction::Leave},
-      {"cache", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_TEMPORARY, CleanupAction::Leave},
-      {"secret.txt", FILE_ATTRIBUTE_ENCRYPTED, CleanupAction::Leave},
-      {"junction", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, CleanupAction::Unlink},
-      {"link.dll", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT, CleanupAction::Unlink},
+TEST(PackageFile, NeverTouchesWhatIsAlreadyAtItsName) {
+  ScratchFolder scratch;
+  std::filesystem::create_directories(scratch.path());
+  const std::string planted = scratch.file("package.zip");
+  { std::ofstream(planted, std::ios::binary) << "planted"; }
+  {
+    PackageFile package(planted);
+    EXPECT_FALSE(package.create());
+    EXPECT_FALSE(package.write("x", 1));
+  }  // and discarding it on the way out deletes nothing
+  EXPECT_EQ(readFile(planted), "planted");
+}
+
+TEST_F(InstallRun, NobodyChangesThePackageBetweenItsDownloadAndItsExtraction) {
+  // Paced, so that the download and the pause after it last.
+  standin::setScenario("package=slow&piece=262144&delay_ms=60");
+  const std::string other = scratch.file("other.zip");
+  std::filesystem::create_directories(scratch.path());
+  { std::ofstream(other, std::ios::binary) << "someone else's package"; }
+  std::atomic<bool> downloading{false};
+  std::atomic<bool> unpacking{false};
+  Install& job = Install::instance();
+  job.onProgress = [&](int32_t, const std::string&) { downloading = true; };
+  job.onStage = [&](int32_t stage) {
+    events.push_back(stage);
+    if (stage == InstallStage::Extracting) unpacking = true;
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(cleanupActionFor(c.name, c.attributes), c.action) << c.name << " " << c.attributes;
+  std::string path;
+  int attempts = 0;
+  Tampering got;
+  std::atomic<bool> finished{false};
+  std::thread runner([&] {
+    EXPECT_TRUE(Install::instance().run(productFolder()));
+    finished = true;
+  });
+  while (!downloading && !finished) std::this_thread::yield();
+  path = Install::instance().packagePath;  // set before the first position
+  while (!unpacking && !finished) {
+    const Tampering done = tamperWith(path, other);
+    got.write |= done.write, got.rename |= done.rename, got.remove |= done.remove, got.replace |= done.replace;
+    ++attempts;
   }
+  runner.join();
+  EXPECT_GT(attempts, 0);
+  EXPECT_FALSE(got.write);
+  EXPECT_FALSE(got.rename);
+  EXPECT_FALSE(got.remove);
+  EXPECT_FALSE(got.replace);
+  // What is installed is what the stand-in sent.
+  standin::reset();
+  ScratchFolder probe;
+  std::string ignored;
+  ASSERT_EQ(downloadFile(standin::packageAddress(), probe.file("package.zip"), ignored), 0);
+  std::string failure;
+  ASSERT_TRUE(ZipExtractor().extractAll(probe.file("package.zip"), probe.file("unpacked"), failure)) << failure;
+  EXPECT_EQ(readFile(productFolder() + "\\Korvane.exe"), readFile(probe.file("unpacked\\Korvane.exe")));
 }
 
 TEST(CleanUp, KeepsKeptNamesAndFoldersAtEveryDepth) {
@@ -306,8 +401,14 @@ TEST(CleanUp, KeepsKeptNamesAndFoldersAtEveryDepth) {
   std::ofstream(busy) << "busy";
   ScopedHandle held(CreateFileA(busy.string().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
 
+  // A name no ANSI code page of the West holds: read and deleted as itself.
+  const std::wstring wide = (root / "sub").wstring() + L"\\\u65e5\u672c\u8a9e.dll";
+  { ScopedHandle made(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr)); }
+  ASSERT_NE(GetFileAttributesW(wide.c_str()), INVALID_FILE_ATTRIBUTES);
+
   removePreviousFiles(root.string());
 
+  EXPECT_EQ(GetFileAttributesW(wide.c_str()), INVALID_FILE_ATTRIBUTES);
   for (const char* name : kept) EXPECT_TRUE(std::filesystem::exists(root / name)) << name;
   for (const char* name : removed) EXPECT_FALSE(std::filesystem::exists(root / name)) << name;
   for (const char* folder : {"sub", "sub/deeper", "other", "empty"}) {

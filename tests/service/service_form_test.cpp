@@ -31,6 +31,23 @@ TEST(ExtractBetween, CutsVerbatimBetweenTheFirstMarkers) {
   }
 }
 
+TEST(FormValue, KeepsUnreservedBytesAndEscapesTheRest) {
+  const struct {
+    std::string value;
+    std::string encoded;
+  } cases[] = {
+      {"success", "success"},
+      {"A-Z.a_z~09", "A-Z.a_z~09"},
+      {"a b", "a+b"},
+      {"a&b=c+d%e", "a%26b%3Dc%2Bd%25e"},
+      {"C:\\x/y?z#", "C%3A%5Cx%2Fy%3Fz%23"},
+      {"\xE2\x80\xA6", "%E2%80%A6"},
+      {std::string("a\0b", 3), "a%00b"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(formValue(c.value), c.encoded) << c.value;
+}
+
 TEST(ServiceAnswer, AcceptedOnlyForCodeExactlyZero) {
   const struct {
     const char* answer;

@@ -1,6 +1,7 @@
 """The release-service stand-in's control interface, for the Python tests."""
 import base64
 import json
+import urllib.parse
 import urllib.request
 
 
@@ -28,3 +29,11 @@ class Standin:
 
     def paths(self):
         return [r["path"] for r in self.requests()]
+
+    def end_report(self):
+        """The fields of the last end report, decoded as the service reads
+        them; None before one came."""
+        ends = [r for r in self.requests() if r["path"] == "/install_end"]
+        if not ends:
+            return None
+        return {name: values[0] for name, values in urllib.parse.parse_qs(ends[-1]["body"]).items()}

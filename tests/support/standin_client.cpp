@@ -9,11 +9,6 @@ namespace {
 
 using ScopedCurl = Scoped<PointerTraits<CURL, curl_easy_cleanup>>;
 
-struct Reply {
-  long status = 0;
-  std::string body;
-};
-
 size_t append(char* data, size_t size, size_t count, void* target) {
   static_cast<std::string*>(target)->append(data, size * count);
   return size * count;
@@ -34,14 +29,21 @@ std::string escaped(const std::string& text) {
 }
 
 Reply control(const std::string& path, const std::string* postBody = nullptr) {
+  return controlRequest(httpUrl(path), postBody);
+}
+
+}  // namespace
+
+Reply controlRequest(const std::string& url, const std::string* postBody) {
   Reply reply;
   ScopedCurl curl(curl_easy_init());
   if (!curl) {
     ADD_FAILURE() << "curl_easy_init failed";
     return reply;
   }
-  const std::string url = httpUrl(path);
   curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+  // Straight there, whatever proxy a test puts in the environment.
+  curl_easy_setopt(curl.get(), CURLOPT_PROXY, "");
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, append);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply.body);
   curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 10L);
@@ -57,8 +59,6 @@ Reply control(const std::string& path, const std::string* postBody = nullptr) {
   curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply.status);
   return reply;
 }
-
-}  // namespace
 
 std::string httpUrl(const std::string& path) {
   return "http://localhost:" + std::to_string(KORVANE_STANDIN_HTTP_PORT) + path;

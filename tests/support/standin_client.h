@@ -29,6 +29,14 @@ bool hasHeader(const std::string& name, int index = -1);
 // The bytes the stand-in serves at /blob/<size>.
 std::string blob(size_t size);
 
+// One request to a control interface on loopback (POST when `postBody` is
+// given), never through a proxy; a failure to reach it fails the test.
+struct Reply {
+  long status = 0;
+  std::string body;
+};
+Reply controlRequest(const std::string& url, const std::string* postBody = nullptr);
+
 // Resets the stand-in around every case.
 class Test : public ::testing::Test {
  protected:

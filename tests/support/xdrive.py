@@ -5,6 +5,7 @@ server (xdotool) and eyes (import).
 Every wait is bounded and polls for an event; nothing sleeps a fixed time
 to let something happen.
 """
+import argparse
 import os
 import shlex
 import signal
@@ -24,6 +25,22 @@ class Failure(Exception):
 def check(condition, message):
     if not condition:
         raise Failure(message)
+
+
+def run_case(name, case, standin):
+    """Runs case() as one test of a driver script, the stand-in's record and
+    scenarios cleared before and after; prints how it went and returns the
+    exit code."""
+    standin.reset()
+    try:
+        case()
+    except Failure as failure:
+        print(f"FAILED {name}: {failure}")
+        return 1
+    finally:
+        standin.reset()
+    print(f"passed {name}")
+    return 0
 
 
 def bed_environment(build):
@@ -155,3 +172,50 @@ class Screen:
         os.makedirs(os.path.dirname(path), exist_ok=True)
         subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage", path],
                        env=self.env, check=True, timeout=30)
+
+    def pixels(self, x, y, width, height):
+        """A part of the screen as raw RGB bytes."""
+        return subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                               "-depth", "8", "rgb:-"], env=self.env, check=True, timeout=30,
+                              capture_output=True).stdout
+
+    def settled_screenshot(self, path, area, timeout=15):
+        """A screenshot of area() (x, y, width, height) once two looks in a
+        row see the same place and picture: a window still being placed or
+        painted is not taken."""
+        last = None
+
+        def settled():
+            nonlocal last
+            place = area()
+            look = (place, self.pixels(*place)) if place else None
+            found, last = look if look is not None and look == last else None, look
+            return found
+
+        (x, y, width, height), data = wait_until(settled, timeout, "the picture to settle", poll=0.1)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        subprocess.run(["convert", "-size", f"{width}x{height}", "-depth", "8", "rgb:-", path], input=data,
+                       env=self.env, check=True, timeout=30)
+
+
+def run_case(namespace, add_arguments, run):
+    """The command line of a case driver, `CASE --build DIR --artifacts DIR`
+    and what add_arguments(parser) adds: the case is the function
+    case_<CASE> of `namespace`; run(case, args) runs it, with args.artifacts
+    a folder of the case's own. Returns the exit code."""
+    cases = {name[len("case_"):]: f for name, f in namespace.items() if name.startswith("case_")}
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(cases))
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--artifacts", required=True)
+    add_arguments(parser)
+    args = parser.parse_args()
+    args.artifacts = os.path.join(args.artifacts, args.case)
+    os.makedirs(args.artifacts, exist_ok=True)
+    try:
+        run(cases[args.case], args)
+    except Failure as failure:
+        print(f"FAILED {args.case}: {failure}")
+        return 1
+    print(f"passed {args.case}")
+    return 0

@@ -73,7 +73,7 @@ class DefaultBrowser : public ::testing::Test {
   }
 
   // The command lines browser `name` was started with since the last
-  // forgetStarts(), once no copy of it runs any more: WinExec has created the
+  // forgetStarts(), once no copy of it runs any more: the launch has created the
   // process by the time the call under test returns.
   std::vector<std::string> startsOf(const std::string& name) const {
     EXPECT_TRUE(systest::waitFor([&] { return !systest::isRunning("browser" + name + ".exe"); }));
@@ -102,14 +102,14 @@ class DefaultBrowser : public ::testing::Test {
   SavedKey http_{HKEY_CLASSES_ROOT, "http\\shell\\open\\command"};
 };
 
-TEST_F(DefaultBrowser, PutsTheAddressInPlaceOfEveryPlaceholderOrAfterTheCommand) {
-  const std::string address = kAddress;
+TEST_F(DefaultBrowser, PutsTheQuotedAddressInPlaceOfEveryPlaceholderOrAfterTheCommand) {
+  const std::string address = std::string("\"") + kAddress + "\"";
   const struct {
     const char* arguments;
     std::string expected;
   } cases[] = {
       {" --single-argument %1", " --single-argument " + address},
-      {" %1 --again \"%1\"", " " + address + " --again \"" + address + "\""},
+      {" %1 --again \"%1\"", " " + address + " --again " + address},
       {"", " " + address},
       {" --new-window", " --new-window " + address},
   };
@@ -182,7 +182,7 @@ TEST_F(DefaultBrowser, FallsBackToTheFirstValueOfTheHttpCommand) {
   } cases[] = {
       {"readable",
        {{"", quoted("A") + " --fallback %1"}},
-       {quoted("A") + " --fallback " + kAddress}},
+       {quoted("A") + " --fallback \"" + kAddress + "\""}},
       // Longer than the 255 characters the fallback reads.
       {"too long", {{"", quoted("A") + " %1 " + std::string(300, 'x')}}, {}},
       {"no values", {}, {}},
@@ -210,6 +210,20 @@ TEST_F(DefaultBrowser, StartsNothingForACommandLineOverTheLimit) {
   setCommand("KorvaneTest.A", {{"", quoted("A") + " %1"}});
   openUrlInDefaultBrowser(std::string(kAddress) + "?" + std::string(1024, 'q'));
   EXPECT_EQ(started(), "");
+}
+
+TEST_F(DefaultBrowser, StartsNothingForAnAddressThatIsNotOneArgument) {
+  chooseProgId("KorvaneTest.A");
+  setCommand("KorvaneTest.A", {{"", quoted("A") + " %1"}});
+  for (const std::string& address :
+       {std::string(kAddress) + "\" --evil", std::string(kAddress) + " --evil", std::string(kAddress) + "\t",
+        std::string(kAddress) + "\n", std::string()}) {
+    SCOPED_TRACE(address);
+    EXPECT_FALSE(isPlainAddress(address));
+    openUrlInDefaultBrowser(address);
+    EXPECT_EQ(started(), "");
+  }
+  EXPECT_TRUE(isPlainAddress(kAddress));
 }
 
 class ValueTexts : public ::testing::Test {

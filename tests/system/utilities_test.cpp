@@ -1,11 +1,13 @@
 // The small file and process utilities against the prefix's file system and
 // process table.
 #include "system/utilities.h"
+#include "system/desktop_user.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "base/win_handles.h"
@@ -101,23 +103,19 @@ TEST(WriteWholeFile, FailsWithoutCreatingAnythingWhereItCannotWrite) {
   EXPECT_EQ(readFile(held), "kept");
 }
 
-TEST(RandomName, DrawsFromLettersAndDigitsReseededEachSecond) {
-  std::string first;
-  std::string second;
-  // Both within one second of the clock; a second that turns in between
-  // makes another try.
-  for (int tries = 0; tries < 5; ++tries) {
-    const std::time_t start = std::time(nullptr);
-    first = randomName(12);
-    second = randomName(12);
-    if (std::time(nullptr) == start) break;
+TEST(RandomName, DrawsLettersAndDigitsThatNobodyCanForetell) {
+  // Names made in the same second differ: nothing about the clock (or the
+  // last name) tells the next one.
+  std::set<std::string> names;
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = randomName(12);
+    EXPECT_EQ(name.size(), 12u);
+    EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"),
+              std::string::npos)
+        << name;
+    names.insert(name);
   }
-  EXPECT_EQ(first.size(), 12u);
-  EXPECT_EQ(
-      first.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"),
-      std::string::npos)
-      << first;
-  EXPECT_EQ(first, second);
+  EXPECT_EQ(names.size(), 200u);
   EXPECT_EQ(randomName(0), "");
   EXPECT_EQ(randomName(-3), "");
 }
@@ -160,6 +158,21 @@ TEST_F(LaunchProgram, FailsForAMissingProgramOrAQuoteInThePath) {
   EXPECT_FALSE(launchProgram(scratch.file("Program\" \"x"), folder));
   EXPECT_TRUE(runsOf(decoy).empty());
   EXPECT_TRUE(runsOf(product).empty());
+}
+
+TEST_F(LaunchProgram, StartsAsTheDesktopUserOrNotAtAll) {
+  // The route: the token of the process behind the shell window (in the
+  // test prefix a stand-in shell's). No shell window: nothing starts, and
+  // nothing falls back to our own token.
+  ASSERT_NE(GetShellWindow(), nullptr) << "the test bed runs a stand-in desktop shell";
+  EXPECT_FALSE(startWithTokenOfWindow(nullptr, "\"" + product + "\"", folder));
+  EXPECT_TRUE(runsOf(product).empty());
+  ASSERT_TRUE(startWithTokenOfWindow(GetShellWindow(), "\"" + product + "\" --argument", folder));
+  ASSERT_TRUE(systest::waitFor([&] { return !systest::runsOf(product).empty(); }));
+  const auto runs = runsOf(product);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].commandLine, "\"" + product + "\" --argument");
+  EXPECT_EQ(runs[0].folder, folder);
 }
 
 TEST_F(LaunchProgram, HandsNoHandleToTheProgram) {

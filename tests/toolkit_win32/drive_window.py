@@ -11,14 +11,14 @@ logged. Every wait is bounded; the program is always ended.
 """
 import argparse
 import os
-import shlex
 import signal
 import subprocess
 import sys
 import tempfile
 import time
 
-SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xdrive import SKIPPED, Failure, bed_environment, check, children_of  # noqa: E402
 
 # fixture.xml, in client coordinates.
 TITLE = (20, 20)       # Label in the caption band
@@ -31,30 +31,6 @@ COLUMN = (150, 140)    # the scrolling column (0..420 x 74..224), 20 lines of 20
 THUMB_X = 415          # its scroll bar: 10 wide at the right edge
 STRIP_Y = 221          # its 6-pixel drag strip along the bottom edge
 COLOURS = {"normal": "3080C0", "hot": "40C040", "pushed": "C04040"}
-
-
-# Exit code of a case that cannot run here (ctest's SKIP_RETURN_CODE).
-SKIPPED = 77
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def bed_environment(build):
-    """The Wine bed's environment (winebed.sh env), as a dictionary."""
-    out = subprocess.run([os.path.join(SOURCE, "tools", "wine", "winebed.sh"), "env", build],
-                         check=True, timeout=60, capture_output=True, text=True).stdout
-    env = dict(os.environ)
-    for line in out.splitlines():
-        name, value = shlex.split(line.replace("export ", "", 1))[0].split("=", 1)
-        env[name] = value
-    return env
 
 
 def chinese_locale(build):
@@ -189,23 +165,6 @@ class Window:
                     except ProcessLookupError:
                         pass
                 self.process.wait(timeout=15)
-
-
-def children_of(parent):
-    """The processes whose parent is `parent`, and theirs."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if int(fields[1]) == parent:
-            found.append(int(entry))
-            found.extend(children_of(int(entry)))
-    return found
 
 
 def clicks_of(window, name):

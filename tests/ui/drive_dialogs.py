@@ -6,14 +6,13 @@ program through the Win32 API and the toolkit's controls.
 
     drive_dialogs.py CASE --build BUILD_DIR --host INSTALLER_HOST.exe --artifacts DIR
 """
-import argparse
 import os
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
 from installer import InstallerHost  # noqa: E402
-from xdrive import Failure, check  # noqa: E402
+from xdrive import check, run_case  # noqa: E402
 
 WS_EX_TOPMOST = 0x8
 WS_EX_TOOLWINDOW = 0x80
@@ -218,28 +217,15 @@ def case_privacy_policy(host, artifacts):
     alt_f4_hides(host, cls, (200, 16), lambda: host.command("privacy"))
 
 
-CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--build", required=True)
+def arguments(parser):
     parser.add_argument("--host", required=True)
-    parser.add_argument("--artifacts", required=True)
-    args = parser.parse_args()
-    artifacts = os.path.join(args.artifacts, args.case)
-    os.makedirs(artifacts, exist_ok=True)
+
+
+def run(case, args):
     with tempfile.TemporaryDirectory() as workdir:
         with InstallerHost(args.build, args.host, workdir) as host:
-            try:
-                CASES[args.case](host, artifacts)
-            except Failure as failure:
-                print(f"FAILED {args.case}: {failure}")
-                return 1
-    print(f"passed {args.case}")
-    return 0
+            case(host, args.artifacts)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_case(globals(), arguments, run))

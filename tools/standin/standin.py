@@ -268,12 +268,19 @@ def sample_package_bytes():
 
 
 def load_package(args):
+    """What /products/ serves, {file name: bytes}: each --package under its
+    file name, and the first (or the sample) under "" for any other name."""
     if args.package:
-        try:
-            with open(args.package, "rb") as f:
-                return f.read()
-        except OSError as e:
-            raise StartupError("cannot read package %s: %s" % (args.package, e.strerror))
+        packages = {}
+        for path in args.package:
+            try:
+                with open(path, "rb") as f:
+                    data = f.read()
+            except OSError as e:
+                raise StartupError("cannot read package %s: %s" % (path, e.strerror))
+            packages.setdefault("", data)
+            packages[os.path.basename(path)] = data
+        return packages
     data = sample_package_bytes()
     path = os.path.join(args.state_dir, "sample-package.zip")
     try:
@@ -283,7 +290,7 @@ def load_package(args):
         same = False
     if not same:
         write_atomic(path, data)
-    return data
+    return {"": data}
 
 
 class Content:
@@ -758,7 +765,7 @@ class Handler(BaseHTTPRequestHandler):
 
     def _content(self, path):
         if path.startswith("/products/") and len(path) > len("/products/"):
-            pkg = self.server.package
+            pkg = self.server.package.get(path[len("/products/"):], self.server.package[""])
             zip_name = path.lower().endswith(".zip")
             ctype = "application/zip" if zip_name else "application/octet-stream"
             return Content(len(pkg), lambda off, n: pkg[off:off + n], ctype)
@@ -920,7 +927,9 @@ def parse_args(argv):
     ap.add_argument("--https-port", type=int, default=47443)
     ap.add_argument("--wronghost-port", type=int, default=47444)
     ap.add_argument("--lifetime", type=float, default=3600.0)
-    ap.add_argument("--package")
+    ap.add_argument("--package", action="append",
+                    help="package to serve (repeatable: the first at every /products/ path, "
+                         "each also at /products/<its file name>)")
     ap.add_argument("--tls-max", choices=("1.2", "1.3"), default="1.3",
                     help="highest TLS version offered (default 1.3)")
     args = ap.parse_args(argv)

@@ -8,7 +8,10 @@
 #   winebed.sh env BUILD_DIR              print the environment, for a shell to eval
 #
 # BUILD_DIR/winebed.env (written by CMake) names the display and the fake
-# browser; everything else lives in BUILD_DIR/wine.
+# browser; everything else lives in BUILD_DIR/wine. KORVANE_BED_DISPLAY, when
+# set, is another X server to use instead (a person's): never started or
+# stopped here. Every program of one wineserver must share its display, so
+# stop the bed before switching.
 set -euo pipefail
 
 usage() { echo "usage: $0 start|run|stop|env BUILD_DIR [PROGRAM ARGS...]" >&2; exit 2; }
@@ -19,6 +22,7 @@ shift 2
 
 # shellcheck source=/dev/null
 . "$build/winebed.env"   # KORVANE_DISPLAY, KORVANE_FAKE_BROWSER
+KORVANE_DISPLAY=${KORVANE_BED_DISPLAY:-$KORVANE_DISPLAY}
 
 loader=/usr/lib/wine/wine64   # Debian's `wine` script looks for a 32-bit loader first
 server=/usr/lib/wine/wineserver
@@ -49,6 +53,7 @@ x_running() {
 }
 
 start_x() {
+  [ -z "${KORVANE_BED_DISPLAY:-}" ] || return 0
   x_running && return
   rm -f "/tmp/.X11-unix/X$display_number" "/tmp/.X$display_number-lock"
   # Bounded: a test run that is killed must not leave a server for ever.
@@ -76,6 +81,10 @@ start_server() {
   fi
 }
 
+# A new prefix has no Internet settings, which WinHTTP reads as "detect
+# automatically": the installer would look for a proxy script on the network
+# (WPAD). Here they say direct, as the settings dialog saves them with every
+# box cleared; the proxy tests write their own and put these back.
 reg_file() {
   local browser
   browser=$(printf '%s' "$KORVANE_FAKE_BROWSER" | sed 's/\\/\\\\/g')
@@ -89,6 +98,9 @@ REGEDIT4
 [HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]
 "Microsoft YaHei"="WenQuanYi Micro Hei"
 "SimSun"="WenQuanYi Micro Hei"
+
+[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections]
+"DefaultConnectionSettings"=hex:46,00,00,00,01,00,00,00,01,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00
 
 [HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]
 "COM1"=""
@@ -152,6 +164,24 @@ run_program() {
   return $status
 }
 
+# The prefix has no desktop shell; a stand-in's window takes its place, so
+# that programs started as the desktop's user have a process to come from.
+start_shell() {
+  [ -n "${KORVANE_FAKE_SHELL:-}" ] && [ -f "$KORVANE_FAKE_SHELL" ] || return 0
+  if [ -f "$bed/fakeshell.pid" ] && kill -0 "$(cat "$bed/fakeshell.pid")" 2>/dev/null; then
+    return 0
+  fi
+  rm -f "$bed/fakeshell.ready"
+  "$loader" "$KORVANE_FAKE_SHELL" "Z:${bed//\//\\}\\fakeshell.ready" </dev/null >/dev/null 2>&1 &
+  echo $! >"$bed/fakeshell.pid"
+  for _ in $(seq 300); do
+    [ -f "$bed/fakeshell.ready" ] && return 0
+    kill -0 "$(cat "$bed/fakeshell.pid")" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "winebed: the stand-in desktop shell did not start" >&2
+}
+
 start_bed() {
   mkdir -p "$bed/home"
   exec 9>"$bed/lock"
@@ -160,6 +190,7 @@ start_bed() {
   make_prefix
   start_server
   unlink_devices
+  start_shell
   flock -u 9
 }
 

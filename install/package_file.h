@@ -1,0 +1,37 @@
+// The downloaded package, held from its creation until it is deleted. The
+// package waits in the user's temporary folder, where any of the user's
+// programs can write, while we run elevated and will start what it holds:
+// nobody else may write, rename, replace or delete it meanwhile, and
+// nothing already at its name (a file, a link planted there) is touched.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "base/win_handles.h"
+
+class PackageFile {
+ public:
+  explicit PackageFile(std::string path) : path_(std::move(path)) {}
+  ~PackageFile() { discard(); }
+  PackageFile(const PackageFile&) = delete;
+  PackageFile& operator=(const PackageFile&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  // Creates the file new (never over or through anything at its name),
+  // shared for reading only. False when it cannot be, or was made already.
+  bool create();
+  bool created() const { return static_cast<bool>(file_); }
+  // Appends; false on any failure or before create().
+  bool write(const char* data, size_t size);
+  // The open file, for reading the archive through it.
+  HANDLE handle() const { return file_.get(); }
+  // Deletes the file through the handle that made it, then lets go; the
+  // name is free again. Nothing happens when it was never created.
+  void discard();
+
+ private:
+  std::string path_;
+  ScopedHandle file_;
+};

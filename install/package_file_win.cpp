@@ -1,0 +1,30 @@
+#include "install/package_file.h"
+
+bool PackageFile::create() {
+  if (file_) return false;
+  // DELETE: the file goes through this handle, never by its name, which by
+  // then could stand for something else.
+  file_.reset(CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  return static_cast<bool>(file_);
+}
+
+bool PackageFile::write(const char* data, size_t size) {
+  if (!file_) return false;
+  while (size > 0) {
+    const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(file_.get(), data, chunk, &written, nullptr) || written == 0) return false;
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+void PackageFile::discard() {
+  if (!file_) return;
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  SetFileInformationByHandle(file_.get(), FileDispositionInfo, &disposition, sizeof disposition);
+  file_.reset();
+}

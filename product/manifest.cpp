@@ -1,0 +1,78 @@
+#include "product/manifest.h"
+
+#include <algorithm>
+
+#include "base/ascii.h"
+#include "extract/entry_name.h"
+
+namespace {
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The installer's clean-up keeps these for the user; so do we, even when a
+// package of ours once brought one.
+bool isKeptName(std::string_view name) {
+  for (const char* kept : {"set.ini", "hw.db", "korvane.zip"}) {
+    if (equalsIgnoreCase(name, kept)) return true;
+  }
+  return false;
+}
+
+bool isAcceptedComponent(std::string_view part) {
+  // Empty (a doubled separator) or what Windows trims to something else.
+  if (part.empty() || part.back() == '.' || part.back() == ' ') return false;
+  for (const char c : part) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || std::string_view("<>:\"|?*").find(c) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<ManifestEntry> readManifestLine(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.empty()) return std::nullopt;
+  if (isSeparator(line.front())) return std::nullopt;  // the drive's root, or \\server
+
+  ManifestEntry entry;
+  entry.folder = isSeparator(line.back());
+  if (entry.folder) line.remove_suffix(1);
+  size_t start = 0;
+  std::string_view last;
+  for (size_t i = 0; i <= line.size(); ++i) {
+    if (i < line.size() && !isSeparator(line[i])) continue;
+    last = line.substr(start, i - start);
+    if (!isAcceptedComponent(last)) return std::nullopt;
+    if (!entry.path.empty()) entry.path += '\\';
+    entry.path.append(last);
+    start = i + 1;
+  }
+  // The entry is joined to the product folder and handed to the ANSI calls.
+  if (entry.path.size() >= MAX_PATH) return std::nullopt;
+  if (!isSafeEntryName(entry.path) || isKeptName(last)) return std::nullopt;
+  return entry;
+}
+
+std::vector<ManifestEntry> readManifest(std::string_view text) {
+  std::vector<ManifestEntry> entries;
+  while (!text.empty()) {
+    const size_t end = std::min(text.find('\n'), text.size());
+    if (std::optional<ManifestEntry> entry = readManifestLine(text.substr(0, end))) {
+      const bool seen = std::any_of(entries.begin(), entries.end(), [&](const ManifestEntry& known) {
+        return equalsIgnoreCase(known.path, entry->path);
+      });
+      if (!seen) entries.push_back(std::move(*entry));
+    }
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return entries;
+}
+
+Removal removalFor(const ManifestEntry& entry, uint32_t attributes, bool behindLink) {
+  if (behindLink || attributes == INVALID_FILE_ATTRIBUTES) return Removal::Leave;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return Removal::RemoveLink;
+  const bool isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (isFolder != entry.folder) return Removal::Leave;
+  return isFolder ? Removal::RemoveFolder : Removal::DeleteFile;
+}

@@ -1,0 +1,280 @@
+// unins000.exe, Korvane's uninstaller: the package brings it and the
+// uninstall entry names it.
+//
+//   unins000.exe [/S]
+//       Asks first (not with /S), then hands over to a copy of itself in the
+//       temporary folder and waits until the copy has removed everything but
+//       this program's own file.
+//   COPY "/product=FOLDER" [/parent=HANDLE /done=HANDLE] [/S]
+//       The removal: ends running copies of Korvane, removes what the
+//       package's manifest names in FOLDER, both links and both registry
+//       keys; once the first run has ended, its file too and FOLDER when
+//       nothing is left in it; then says what went (not with /S). Started by
+//       hand, without /parent, it asks first as well.
+//
+// Exit codes: 0 removed; 1 the user said no, nothing changed; 2 nothing could
+// be done (no manifest, the folder is a link, no copy could start); 3 the
+// copy ended without saying it was done.
+//
+// Why a copy: a running program's file cannot be deleted, and this one lies
+// in the folder it removes. The copy is opened delete-on-close before it is
+// started and the handle is handed down to it, so the file goes when the copy
+// ends (Wine deletes it then; Windows may keep a file whose image is still
+// mapped while the last handle closes); every first run also deletes what
+// copies earlier runs left behind.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/ascii.h"
+#include "base/win_handles.h"
+#include "product/uninstall.h"
+#include "system/dll_search.h"
+#include "system/product.h"
+
+namespace {
+
+enum ExitCode : int { kRemoved = 0, kAnsweredNo = 1, kCannotRun = 2, kUnfinished = 3 };
+
+constexpr char kTitle[] = "Korvane Uninstall";
+constexpr char kQuestion[] = "Remove Korvane and all of its components?";
+constexpr char kCopyPrefix[] = "Korvane-uninstall-";
+
+// Bounds of the waits: the whole removal as the first run sees it, the first
+// run's end once it has been told, and running copies of the product.
+constexpr DWORD kRemovalTimeoutMs = 10 * 60 * 1000;
+constexpr DWORD kFirstRunEndTimeoutMs = 30 * 1000;
+constexpr DWORD kProductEndTimeoutMs = 10 * 1000;
+// Names of what was left that the summary lists.
+constexpr size_t kListedNames = 10;
+
+struct Options {
+  bool silent = false;
+  std::string product;  // given to the copy only
+  ScopedHandle parent;  // the first run, which ends once told
+  ScopedHandle done;    // set when everything but the first run's file is gone
+};
+
+std::optional<std::string_view> valueOf(std::string_view argument, std::string_view name) {
+  if (argument.size() < name.size() || !equalsIgnoreCase(argument.substr(0, name.size()), name)) {
+    return std::nullopt;
+  }
+  return argument.substr(name.size());
+}
+
+HANDLE handleFrom(std::string_view digits) {
+  return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::strtoull(std::string(digits).c_str(), nullptr, 10)));
+}
+
+std::string numberOf(HANDLE handle) {
+  return std::to_string(reinterpret_cast<uintptr_t>(handle));
+}
+
+Options readOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (equalsIgnoreCase(argument, "/S")) {
+      options.silent = true;
+    } else if (const auto folder = valueOf(argument, "/product=")) {
+      options.product = *folder;
+    } else if (const auto parent = valueOf(argument, "/parent=")) {
+      options.parent.reset(handleFrom(*parent));
+    } else if (const auto done = valueOf(argument, "/done=")) {
+      options.done.reset(handleFrom(*done));
+    }
+  }
+  return options;
+}
+
+std::string withoutTrailingSeparators(std::string path) {
+  while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+  return path;
+}
+
+std::string ownPath() {
+  char path[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
+}
+
+std::string temporaryFolder() {
+  char path[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathA(sizeof path, path);
+  return length > 0 && length <= MAX_PATH ? withoutTrailingSeparators(std::string(path, length)) : std::string();
+}
+
+void tell(const Options& options, const std::string& text, UINT icon) {
+  // The copy that tells is no window's child: it asks for the front.
+  if (!options.silent) MessageBoxA(nullptr, text.c_str(), kTitle, MB_OK | MB_SETFOREGROUND | icon);
+}
+
+bool userAgrees() { return MessageBoxA(nullptr, kQuestion, kTitle, MB_YESNO | MB_ICONQUESTION) == IDYES; }
+
+// Why nothing can be removed from `folder`; empty when the removal may start.
+std::string refusal(const std::string& folder) {
+  if (!isRealFolder(folder)) {
+    return "Korvane cannot be removed: " + folder + " is missing or a link to another place.";
+  }
+  if (readInstalledManifest(folder).empty()) {
+    return std::string("Korvane cannot be removed: the list of its files (") + kManifestName +
+           ") is missing from " + folder + ".";
+  }
+  return {};
+}
+
+void deleteLeftCopies(const std::string& temp) {
+  WIN32_FIND_DATAA entry{};
+  const ScopedFind find(FindFirstFileA((temp + "\\" + kCopyPrefix + "*.exe").c_str(), &entry));
+  if (!find) return;
+  do {
+    // One that still runs refuses, and waits for the next time.
+    DeleteFileA((temp + "\\" + entry.cFileName).c_str());
+  } while (FindNextFileA(find.get(), &entry));
+}
+
+std::string copyOf(const std::string& program, const std::string& temp) {
+  const std::string stem = temp + "\\" + kCopyPrefix + std::to_string(GetCurrentProcessId()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string copy = stem + std::to_string(attempt) + ".exe";
+    if (CopyFileA(program.c_str(), copy.c_str(), TRUE)) return copy;
+    if (GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  return {};
+}
+
+// Starts `program` in `folder`, handing down `inherited` and no other handle.
+ScopedHandle startHandingDown(const std::string& program, std::string commandLine, const std::string& folder,
+                              std::vector<HANDLE> inherited) {
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::vector<char> storage(size);
+  const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+  if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return {};
+  STARTUPINFOEXA startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.lpAttributeList = list;
+  PROCESS_INFORMATION process{};
+  const bool started =
+      UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
+                                inherited.size() * sizeof(HANDLE), nullptr, nullptr) &&
+      CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT,
+                     nullptr, folder.c_str(), &startup.StartupInfo, &process);
+  DeleteProcThreadAttributeList(list);
+  if (!started) return {};
+  const ScopedHandle thread(process.hThread);
+  return ScopedHandle(process.hProcess);
+}
+
+int handOver(const Options& options) {
+  const std::string program = ownPath();
+  const std::string folder = program.substr(0, program.rfind('\\'));
+  const std::string temp = temporaryFolder();
+  // Nothing of ours may keep the product folder busy.
+  SetCurrentDirectoryA(temp.c_str());
+  if (const std::string why = refusal(folder); !why.empty()) {
+    tell(options, why, MB_ICONERROR);
+    return kCannotRun;
+  }
+  if (!options.silent && !userAgrees()) return kAnsweredNo;
+
+  deleteLeftCopies(temp);
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  ScopedHandle self;
+  DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), self.receive(), SYNCHRONIZE,
+                  TRUE, 0);
+  const ScopedHandle done(CreateEventA(&inheritable, TRUE, FALSE, nullptr));
+  ScopedHandle copyProcess;
+  // Delete-on-close first. A system that will not start a program from a
+  // file held so gets a plain copy, which a later run deletes.
+  for (const bool deleteOnClose : {true, false}) {
+    const std::string copy = copyOf(program, temp);
+    if (copy.empty() || !self || !done) break;
+    // Closed at the end of this pass: the copy holds its own by then.
+    ScopedHandle copyFile;
+    if (deleteOnClose) {
+      copyFile.reset(CreateFileA(copy.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inheritable,
+                                 OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    }
+    std::vector<HANDLE> inherited{self.get(), done.get()};
+    if (copyFile) inherited.push_back(copyFile.get());
+    const std::string commandLine = "\"" + copy + "\" \"/product=" + folder + "\" /parent=" +
+                                    numberOf(self.get()) + " /done=" + numberOf(done.get()) +
+                                    (options.silent ? " /S" : "");
+    copyProcess = startHandingDown(copy, commandLine, temp, inherited);
+    if (copyProcess) break;
+    if (!copyFile) DeleteFileA(copy.c_str());
+  }
+  if (!copyProcess) {
+    tell(options, "Korvane cannot be removed: the uninstaller could not start from " + temp + ".", MB_ICONERROR);
+    return kCannotRun;
+  }
+
+  const HANDLE waits[] = {done.get(), copyProcess.get()};
+  switch (WaitForMultipleObjects(2, waits, FALSE, kRemovalTimeoutMs)) {
+    case WAIT_OBJECT_0:
+      return kRemoved;
+    case WAIT_OBJECT_0 + 1: {
+      DWORD code = kUnfinished;
+      GetExitCodeProcess(copyProcess.get(), &code);
+      return code == kRemoved ? kUnfinished : static_cast<int>(code);
+    }
+    default:
+      return kUnfinished;
+  }
+}
+
+std::string counted(int count, const char* what) {
+  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+std::string summary(const std::string& folder, const RemovedFiles& removed, int links, int keys) {
+  std::string text = "Korvane was removed from your computer.\n\nRemoved " + counted(removed.files, "file") + ", " +
+                     counted(removed.folders, "folder") + ", " + counted(links, "link") + " and " +
+                     counted(keys, "registry key") + ".";
+  const std::vector<std::string> left = namesIn(folder);
+  if (!left.empty()) {
+    text += "\n\nLeft in " + folder + ":";
+    for (size_t i = 0; i < left.size() && i < kListedNames; ++i) text += "\n    " + left[i];
+    if (left.size() > kListedNames) text += "\n    and " + std::to_string(left.size() - kListedNames) + " more";
+  }
+  return text;
+}
+
+int removeProduct(const Options& options) {
+  const std::string folder = withoutTrailingSeparators(options.product);
+  if (const std::string why = refusal(folder); !why.empty()) {
+    tell(options, why, MB_ICONERROR);
+    return kCannotRun;
+  }
+  if (!options.silent && !options.parent && !userAgrees()) return kAnsweredNo;
+
+  const std::vector<ManifestEntry> entries = readInstalledManifest(folder);
+  endRunningProduct(kProductEndTimeoutMs);
+  RemovedFiles removed;
+  removeEntries(folder, entries, removed);
+  const int links = removeLinks();
+  const int keys = removeRegistryKeys();
+
+  if (options.done) SetEvent(options.done.get());
+  if (options.parent) WaitForSingleObject(options.parent.get(), kFirstRunEndTimeoutMs);
+  // Again: the first run's own file, and the folders it kept from emptying.
+  removeEntries(folder, entries, removed);
+  RemoveDirectoryA(folder.c_str());  // only when nothing is left in it
+
+  tell(options, summary(folder, removed, links, keys), MB_ICONINFORMATION);
+  return kRemoved;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  restrictDllSearchToSystem32();
+  const Options options = readOptions(__argc, __argv);
+  return options.product.empty() ? handOver(options) : removeProduct(options);
+}

@@ -1,0 +1,62 @@
+// Which proxy a transfer goes through: the one the current user's Internet
+// settings name for its address, as Windows decides it. The settings are
+// read once per process, on the first transfer, and kept; a failed read
+// means no proxy. libcurl's own reading of http_proxy, ALL_PROXY and
+// NO_PROXY is never used: the elevated installer's environment is not the
+// user's choice of proxy.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The current user's Internet settings, as the system keeps them.
+struct ProxySettings {
+  bool autoDetect = false;    // look for a configuration script on the network
+  std::string scriptAddress;  // configuration script (PAC) to ask, when set
+  std::string proxy;          // static: "host:port", or "http=host:port;https=host:port"
+  std::string bypass;         // the static proxy's exceptions: "<local>;*.example.com"
+};
+
+// One way to a server, as libcurl takes it: "http://host:port" (or
+// "https://...") of a proxy, or empty for straight to the server.
+using ProxyRoute = std::string;
+
+// The static proxy for addresses of `scheme` ("http", "https") from a
+// settings list: the entry for that scheme, else the one without a scheme,
+// else none (empty).
+ProxyRoute staticProxyFor(std::string_view proxyList, std::string_view scheme);
+
+// True when `url`'s host matches an entry of the bypass list: "<local>" (a
+// name without a dot), or a host pattern with "*" wildcards, optionally with
+// "scheme://" before it and ":port" after it. Case is ignored.
+bool bypassesProxy(std::string_view url, std::string_view bypassList);
+
+// The routes a proxy answer names for an address of `scheme`, in order:
+// WinHTTP's list ("host:port;host:port", entries optionally "scheme=...")
+// or a configuration script's ("PROXY a:1; HTTPS b:2; DIRECT"). SOCKS
+// entries are left out, as WinHTTP does; an answer naming nothing usable
+// means direct.
+std::vector<ProxyRoute> readProxyAnswer(std::string_view answer, std::string_view scheme);
+
+// The routes for `url` under `settings`: what the configuration script (or
+// automatic detection) answered, when it did; otherwise the static proxy
+// unless its bypass list names the address; otherwise direct. Never empty.
+std::vector<ProxyRoute> chooseProxyRoutes(const ProxySettings& settings, std::string_view url,
+                                          const std::optional<std::string>& scriptAnswer);
+
+// The routes for a transfer to `url`, from the current user's settings
+// (read on the first call). Thread-safe. Never empty.
+std::vector<ProxyRoute> proxyRoutesFor(const std::string& url);
+
+// How many times this process has read the settings.
+int proxySettingsLookupCount();
+
+// Tests: forget the settings read so far (the next transfer reads them
+// again), the count, and any routes given below.
+void resetProxySettingsForTesting();
+// Tests: every transfer takes its routes from `routes` instead of the
+// settings, until the reset.
+void setProxyRoutesForTesting(std::function<std::vector<ProxyRoute>(const std::string& url)> routes);

@@ -1,0 +1,65 @@
+#include "system/desktop_user.h"
+
+#include <climits>
+#include <vector>
+
+#include "base/win_handles.h"
+
+namespace {
+
+// The ANSI text as UTF-16, for the wide-only process call. False when it is
+// not valid in the code page.
+bool toWide(const std::string& text, std::wstring& wide) {
+  wide.clear();
+  if (text.empty()) return true;
+  if (text.size() > INT_MAX) return false;
+  const int length = static_cast<int>(text.size());
+  const int needed = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
+  if (needed <= 0) return false;
+  wide.assign(static_cast<size_t>(needed), L'\0');
+  return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(), needed) == needed;
+}
+
+}  // namespace
+
+bool startAsDesktopUser(const std::string& commandLine, const std::string& folder) {
+  return startWithTokenOfWindow(GetShellWindow(), commandLine, folder);
+}
+
+bool startWithTokenOfWindow(HWND window, const std::string& commandLine, const std::string& folder) {
+  if (window == nullptr || commandLine.empty()) return false;
+  DWORD processId = 0;
+  GetWindowThreadProcessId(window, &processId);
+  if (processId == 0) return false;
+  const ScopedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  if (!process) return false;
+  ScopedHandle token;
+  if (!OpenProcessToken(process.get(), TOKEN_DUPLICATE, token.receive())) return false;
+  ScopedHandle primary;
+  constexpr DWORD kAccess =
+      TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT | TOKEN_ADJUST_SESSIONID;
+  if (!DuplicateTokenEx(token.get(), kAccess, nullptr, SecurityImpersonation, TokenPrimary, primary.receive())) {
+    return false;
+  }
+
+  std::wstring wideCommand;
+  std::wstring wideFolder;
+  if (!toWide(commandLine, wideCommand) || !toWide(folder, wideFolder)) return false;
+  // The call may write into the command line.
+  std::vector<wchar_t> command(wideCommand.begin(), wideCommand.end());
+  command.push_back(L'\0');
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION started{};
+  // No environment of ours either: the new process gets the one made from
+  // the token's user profile.
+  if (!CreateProcessWithTokenW(primary.get(), 0, nullptr, command.data(), CREATE_UNICODE_ENVIRONMENT, nullptr,
+                               wideFolder.empty() ? nullptr : wideFolder.c_str(), &startup, &started)) {
+    return false;
+  }
+  const ScopedHandle startedProcess(started.hProcess);
+  const ScopedHandle startedThread(started.hThread);
+  return true;
+}

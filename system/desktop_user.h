@@ -1,0 +1,24 @@
+// Starting programs with the rights of the user's desktop instead of ours.
+// The installer runs elevated; what it starts for the user (the download
+// guide page in the browser, the product after Start Now) must not be: a
+// browser command is whatever any of the user's programs wrote into the
+// registry, and the product has no use for administrator rights.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// Starts `commandLine` (ANSI; the program quoted by the caller) in `folder`
+// (empty: the user's default) with a primary token duplicated from the
+// process behind the desktop shell's window (GetShellWindow), which runs
+// with the user's own rights; shown normally, inheriting none of our
+// handles, not waited for. False, with nothing started, when there is no
+// shell window, its process or token cannot be taken, the text cannot be
+// converted, or the process cannot be created: nothing is ever started
+// with our own token instead.
+bool startAsDesktopUser(const std::string& commandLine, const std::string& folder);
+
+// The same with the token of the process behind `window`; for tests, where
+// another window stands for the shell's (null: nothing starts).
+bool startWithTokenOfWindow(HWND window, const std::string& commandLine, const std::string& folder);

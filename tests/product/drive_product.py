@@ -1,0 +1,351 @@
+#!/usr/bin/env python3
+"""Korvane itself (product/) as the real installer puts it on the test bed
+from the stand-in, updates it, and as its own uninstaller removes it. Watched
+from outside: the files, the registry values, the links, Korvane's log and
+windows, the stand-in's record, and screenshots of what was shown.
+
+    drive_product.py CASE --build BUILD_DIR --program KorvaneSetup.exe
+        --install-job korvane-install.exe --package A.zip --version A
+        --package-b B.zip --version-b B --standin-port PORT --https-port PORT
+        --artifacts DIR
+"""
+import argparse
+import json
+import os
+import pwd
+import re
+import subprocess
+import sys
+import urllib.parse
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+from setup_window import FINISH, START_NOW, Setup, fresh_folder, registry, start_installation  # noqa: E402
+from standin import Standin  # noqa: E402
+from xdrive import Program, Screen, bed_environment, check, run_case, wait_until  # noqa: E402
+
+PRODUCT_KEY = "HKLM\\Software\\Korvane"
+UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Korvane"
+LINKS = ("users/Public/Desktop/Korvane.lnk", "ProgramData/Microsoft/Windows/Start Menu/Korvane.lnk")
+UNINSTALL_TITLE = "^Korvane Uninstall$"
+# Wine's message boxes on the bed: 52-pixel buttons, 18 apart, centred, their
+# middles 27 pixels above the window's bottom edge. From the bottom centre:
+YES = (-37, -27)
+NO = (37, -27)
+OK = (0, -27)
+# What a user keeps or adds in the product folder.
+USER_FILES = ("set.ini", "notes.txt", "data/mine.txt", "plugins/extra.dll")
+
+
+class Bed:
+    """The test prefix as the tests see it: drive C, the registry, Windows
+    programs run to their end, Korvane's log and windows."""
+
+    def __init__(self, args):
+        self.args = args
+        self.env = bed_environment(args.build)
+        self.screen = Screen(self.env)
+        self.drive_c = os.path.join(self.env["WINEPREFIX"], "drive_c")
+        user = os.path.join("users", pwd.getpwuid(os.getuid()).pw_name)
+        self.temp = os.path.join(user, "Temp")
+        self.log_folder = os.path.join(user, "AppData", "Local", "Korvane")
+
+    def run(self, *words, timeout=120):
+        return subprocess.run([os.path.join(self.args.build, "wine-run"), *words], env=self.env,
+                              capture_output=True, text=True, timeout=timeout)
+
+    def key_exists(self, key):
+        return self.run("reg", "query", key, "/reg:32").returncode == 0
+
+    def install(self, folder_win):
+        """An installation by the install job alone (korvane-install), from
+        whatever the stand-in announces."""
+        job = self.run(self.args.install_job, folder_win, timeout=300)
+        check(job.returncode == 0, f"the installation into {folder_win}: {job.stdout}")
+
+    def starts(self):
+        """Korvane's starts as its log has them: one {field: value} each."""
+        try:
+            with open(os.path.join(self.drive_c, self.log_folder, "korvane.log"), encoding="latin-1") as f:
+                lines = f.read().splitlines()
+        except FileNotFoundError:
+            return []
+        return [dict(field.split("=", 1) for field in line.split("\t")) for line in lines if line]
+
+    def next_start(self, known):
+        starts = wait_until(lambda: self.starts()[known:], 30, "Korvane's start in its log")
+        check(len(starts) == 1, f"one start of Korvane: {starts}")
+        return starts[0]
+
+    def korvane_window(self, version):
+        return wait_until(lambda: self.screen.windows_named(f"^Korvane {re.escape(version)}$"), 60,
+                          f"Korvane {version}'s window")[0]
+
+    def shot(self, window, path):
+        def area():
+            g = self.screen.geometry(window)
+            return (g["X"], g["Y"], g["WIDTH"], g["HEIGHT"]) if g else None
+        self.screen.settled_screenshot(path, area)
+
+    def click_from_bottom_centre(self, window, offset):
+        g = self.screen.geometry(window)
+        self.screen.click(g["X"] + g["WIDTH"] // 2 + offset[0], g["Y"] + g["HEIGHT"] + offset[1])
+
+    def end_korvane(self):
+        self.run("taskkill", "/f", "/im", "Korvane.exe")
+
+    def uninstaller_copies(self):
+        folder = os.path.join(self.drive_c, self.temp)
+        return [n for n in os.listdir(folder) if n.startswith("Korvane-uninstall-")] if os.path.isdir(folder) else []
+
+    def snapshot(self, top="", leave_out=()):
+        """{path below drive C: (size, mtime)} of every file and {path: None}
+        of every folder below `top` (a folder's own times only follow what is
+        in it, which the paths show), without the paths in `leave_out` and
+        what is below them."""
+        root = os.path.join(self.drive_c, top)
+        skipped = {os.path.normcase(os.path.join(self.drive_c, p)) for p in leave_out}
+        found = {}
+        for folder, subfolders, files in os.walk(root):
+            subfolders[:] = [s for s in subfolders
+                             if os.path.normcase(os.path.join(folder, s)) not in skipped]
+            for name in subfolders:
+                found[os.path.relpath(os.path.join(folder, name), self.drive_c)] = None
+            for name in files:
+                path = os.path.join(folder, name)
+                if os.path.normcase(path) in skipped:
+                    continue
+                status = os.lstat(path)
+                found[os.path.relpath(path, self.drive_c)] = (status.st_size, status.st_mtime_ns)
+        return found
+
+
+def differences(before, after):
+    changed = sorted(p for p in before.keys() & after.keys() if before[p] != after[p])
+    return {"gone": sorted(before.keys() - after.keys()), "new": sorted(after.keys() - before.keys()),
+            "changed": changed}
+
+
+def package_entries(package):
+    """The package's entries: {path below the product folder: bytes or None
+    for a folder}."""
+    with zipfile.ZipFile(package) as z:
+        return {info.filename.rstrip("/"): None if info.is_dir() else z.read(info) for info in z.infolist()}
+
+
+def check_package_installed(product, package):
+    for name, data in package_entries(package).items():
+        path = os.path.join(product, name)
+        if data is None:
+            check(os.path.isdir(path), f"{name} installed")
+        else:
+            with open(path, "rb") as f:
+                check(f.read() == data, f"{name} installed as the package has it")
+
+
+def check_windows_path(found, expected, what):
+    check(found.rstrip("\\").lower() == expected.lower(), f"{what}: {found}, not {expected}")
+
+
+def case_complete_installation(args, bed, standin):
+    """Installed by the wizard; Start Now starts Korvane, which says the
+    version that was announced."""
+    folder, folder_win = fresh_folder(bed.env, "Korvane Product Test")
+    product_win = folder_win + "\\Korvane"
+    standin.scenario(f"getversion=accepted&version={args.version}")
+    known = len(bed.starts())
+    setup = Setup(args, bed.env)
+    try:
+        start_installation(setup, folder_win, args.artifacts)
+        setup.wait_height(FINISH, 180)
+        setup.settled_shot(os.path.join(args.artifacts, "3-finish.png"))
+        check_package_installed(os.path.join(folder, "Korvane"), args.package)
+        check(registry(args, bed.env, PRODUCT_KEY).get("Version") == args.version, "the version registered")
+
+        setup.click(START_NOW)
+        check(setup.program.wait(60) == 0, "the installer ended with 0")
+        window = bed.korvane_window(args.version)
+        bed.shot(window, os.path.join(args.artifacts, "4-korvane.png"))
+        start = bed.next_start(known)
+        check(start["version"] == args.version, f"Korvane's log: {start}")
+        check_windows_path(start["folder"], product_win, "Korvane's folder")
+        check_windows_path(start["working folder"], product_win, "Korvane's working folder")
+    finally:
+        setup.program.kill()
+        bed.end_korvane()
+
+
+def case_upgrade(args, bed, standin):
+    """Version A installed and running, with the user's settings; the wizard
+    installs the announced version B over it."""
+    folder, folder_win = fresh_folder(bed.env, "Korvane Upgrade Test")
+    product = os.path.join(folder, "Korvane")
+    standin.scenario(f"getversion=accepted&version={args.version}")
+    bed.install(folder_win)
+    settings = os.path.join(product, "set.ini")
+    with open(settings, "w", newline="") as f:
+        f.write("[view]\r\nzoom=125\r\n")
+    running = Program(args.build, [folder_win + "\\Korvane\\Korvane.exe"], env=bed.env)
+    setup = None
+    try:
+        bed.korvane_window(args.version)
+        known = len(bed.starts())
+        package_b = os.path.basename(args.package_b)
+        answer = json.dumps({"code": 0, "durl": f"https://localhost:{args.https_port}/products/{package_b}",
+                             "newver": args.version_b}, separators=(",", ":"))
+        standin.reset()
+        standin.scenario("getversion=custom&body=" + urllib.parse.quote(answer))
+
+        setup = Setup(args, bed.env)
+        start_installation(setup, folder_win, args.artifacts)
+        setup.wait_height(FINISH, 180)
+        setup.settled_shot(os.path.join(args.artifacts, "3-finish.png"))
+        running.wait(30)  # ended by the installer
+        check("/products/" + package_b in standin.paths(), f"package B downloaded: {standin.paths()}")
+        check_package_installed(product, args.package_b)
+        with open(settings, newline="") as f:
+            check(f.read() == "[view]\r\nzoom=125\r\n", "the user's set.ini kept")
+        check(registry(args, bed.env, PRODUCT_KEY).get("Version") == args.version_b, "version B registered")
+        check(registry(args, bed.env, UNINSTALL_KEY).get("DisplayVersion") == args.version_b,
+              "version B in the uninstall entry")
+
+        setup.click(START_NOW)
+        check(setup.program.wait(60) == 0, "the installer ended with 0")
+        bed.shot(bed.korvane_window(args.version_b), os.path.join(args.artifacts, "4-korvane.png"))
+        start = bed.next_start(known)
+        check(start["version"] == args.version_b, f"Korvane's log: {start}")
+    finally:
+        running.kill()
+        if setup:
+            setup.program.kill()
+        bed.end_korvane()
+
+
+def installed_with_user_files(args, bed, standin, name):
+    """An installation into C:\\`name`\\Korvane by the install job, the user's
+    own files added: the Linux path of the product folder and its Windows
+    name."""
+    folder, folder_win = fresh_folder(bed.env, name)
+    standin.scenario(f"getversion=accepted&version={args.version}")
+    bed.install(folder_win)
+    product = os.path.join(folder, "Korvane")
+    for user_file in USER_FILES:
+        os.makedirs(os.path.dirname(os.path.join(product, user_file)), exist_ok=True)
+        with open(os.path.join(product, user_file), "w") as f:
+            f.write(user_file)
+    # Beside the product folder, with a name the package has.
+    with open(os.path.join(folder, "readme.txt"), "w") as f:
+        f.write("not Korvane's")
+    return product, folder_win + "\\Korvane"
+
+
+def check_removed(args, bed, product):
+    for name in package_entries(args.package):
+        if name != "data":  # holds the user's file
+            check(not os.path.exists(os.path.join(product, name)), f"{name} removed")
+    for link in LINKS:
+        check(not os.path.exists(os.path.join(bed.drive_c, link)), f"{link} removed")
+    for key in (PRODUCT_KEY, UNINSTALL_KEY):
+        check(not bed.key_exists(key), f"{key} removed")
+
+
+def case_uninstall_silent(args, bed, standin):
+    """unins000.exe /S with Korvane running: the package's files, the links
+    and the keys go; the user's files and everything outside the product
+    folder stay as they were."""
+    product, product_win = installed_with_user_files(args, bed, standin, "Korvane Uninstall Test")
+    running = Program(args.build, [product_win + "\\Korvane.exe"], env=bed.env)
+    try:
+        bed.korvane_window(args.version)
+        product_top = os.path.relpath(product, bed.drive_c)
+        # What may change outside: the links, the temporary folder (where the
+        # uninstaller runs from) and Korvane's log.
+        leave_out = (product_top, bed.temp, bed.log_folder) + LINKS
+        outside = bed.snapshot(leave_out=leave_out)
+        # The user's, and the package's folder that holds one of them.
+        kept = {os.path.join(product_top, p) for p in USER_FILES + ("data", "plugins")}
+        users = {p: v for p, v in bed.snapshot(product_top).items() if p in kept}
+
+        uninstaller = Program(args.build, [product_win + "\\unins000.exe", "/S"], env=bed.env)
+        check(uninstaller.wait(120) == 0, "the uninstaller ended with 0")
+        # The copy in the temporary folder finishes after the first run ends.
+        wait_until(lambda: not os.path.exists(os.path.join(product, "unins000.exe")), 30, "unins000.exe removed")
+        wait_until(lambda: not bed.uninstaller_copies(), 30, "the uninstaller's copy to go")
+        running.wait(30)
+
+        check_removed(args, bed, product)
+        check(bed.snapshot(product_top) == users, f"only the user's files left: {sorted(bed.snapshot(product_top))}")
+        change = differences(outside, bed.snapshot(leave_out=leave_out))
+        check(not any(change.values()), f"changed outside the product folder: {change}")
+    finally:
+        running.kill()
+        bed.end_korvane()
+
+
+def case_uninstall_asks_first(args, bed, standin):
+    """unins000.exe as a user starts it: the question first; No changes
+    nothing; Yes removes Korvane, says what went, and takes the product
+    folder too once nothing is left in it."""
+    folder, folder_win = fresh_folder(bed.env, "Korvane Question Test")
+    standin.scenario(f"getversion=accepted&version={args.version}")
+    bed.install(folder_win)
+    product = os.path.join(folder, "Korvane")
+    uninstaller = [folder_win + "\\Korvane\\unins000.exe"]
+    leave_out = (bed.temp, bed.log_folder)
+    before = bed.snapshot(leave_out=leave_out)
+    keys = [registry(args, bed.env, key) for key in (PRODUCT_KEY, UNINSTALL_KEY)]
+    first = Program(args.build, uninstaller, env=bed.env)
+    second = None
+    try:
+        question = wait_until(lambda: bed.screen.windows_named(UNINSTALL_TITLE), 60, "the question")[0]
+        bed.shot(question, os.path.join(args.artifacts, "1-question.png"))
+        bed.click_from_bottom_centre(question, NO)
+        check(first.wait(30) == 1, "the answer No ends the uninstaller with 1")
+        change = differences(before, bed.snapshot(leave_out=leave_out))
+        check(not any(change.values()), f"changed after No: {change}")
+        check([registry(args, bed.env, key) for key in (PRODUCT_KEY, UNINSTALL_KEY)] == keys, "keys kept")
+
+        second = Program(args.build, uninstaller, env=bed.env)
+        question = wait_until(lambda: bed.screen.windows_named(UNINSTALL_TITLE), 60, "the question")[0]
+        bed.click_from_bottom_centre(question, YES)
+        check(second.wait(120) == 0, "the uninstaller ended with 0")
+        summary = wait_until(lambda: bed.screen.windows_named(UNINSTALL_TITLE), 60, "the summary")[0]
+        bed.shot(summary, os.path.join(args.artifacts, "2-summary.png"))
+        bed.click_from_bottom_centre(summary, OK)
+        wait_until(lambda: not bed.screen.windows_named(UNINSTALL_TITLE), 30, "the summary to close")
+        wait_until(lambda: not bed.uninstaller_copies(), 30, "the uninstaller's copy to go")
+        check_removed(args, bed, product)
+        check(not os.path.exists(product), "the emptied product folder removed")
+        check(os.path.isdir(folder), "the folder it was installed into kept")
+    finally:
+        first.kill()
+        if second:
+            second.kill()
+
+
+CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--program", required=True, help="KorvaneSetup.exe")
+    parser.add_argument("--install-job", required=True, help="korvane-install.exe")
+    parser.add_argument("--package", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--package-b", required=True)
+    parser.add_argument("--version-b", required=True)
+    parser.add_argument("--standin-port", type=int, required=True)
+    parser.add_argument("--https-port", type=int, required=True)
+    parser.add_argument("--artifacts", required=True)
+    args = parser.parse_args()
+    args.artifacts = os.path.join(args.artifacts, args.case)
+    os.makedirs(args.artifacts, exist_ok=True)
+    standin = Standin(args.standin_port)
+    return run_case(args.case, lambda: CASES[args.case](args, Bed(args), standin), standin)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
