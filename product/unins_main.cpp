@@ -39,7 +39,8 @@
 
 namespace {
 
-enum ExitCode : int { kRemoved = 0, kAnsweredNo = 1, kCannotRun = 2, kUnfinished = 3 };
+// The exit codes.
+enum class Outcome { Removed = 0, AnsweredNo = 1, CannotRun = 2, Unfinished = 3 };
 
 constexpr char kTitle[] = "Korvane Uninstall";
 constexpr char kQuestion[] = "Remove Korvane and all of its components?";
@@ -171,7 +172,7 @@ ScopedHandle startHandingDown(const std::string& program, std::string commandLin
   return ScopedHandle(process.hProcess);
 }
 
-int handOver(const Options& options) {
+Outcome handOver(const Options& options) {
   const std::string program = ownPath();
   const std::string folder = program.substr(0, program.rfind('\\'));
   const std::string temp = temporaryFolder();
@@ -179,9 +180,9 @@ int handOver(const Options& options) {
   SetCurrentDirectoryA(temp.c_str());
   if (const std::string why = refusal(folder); !why.empty()) {
     tell(options, why, MB_ICONERROR);
-    return kCannotRun;
+    return Outcome::CannotRun;
   }
-  if (!options.silent && !userAgrees()) return kAnsweredNo;
+  if (!options.silent && !userAgrees()) return Outcome::AnsweredNo;
 
   deleteLeftCopies(temp);
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
@@ -193,7 +194,7 @@ int handOver(const Options& options) {
   // Delete-on-close first. A system that will not start a program from a
   // file held so gets a plain copy, which a later run deletes.
   for (const bool deleteOnClose : {true, false}) {
-    const std::string copy = copyOf(program, temp);
+    const std::string copy = temp.empty() ? std::string() : copyOf(program, temp);
     if (copy.empty() || !self || !done) break;
     // Closed at the end of this pass: the copy holds its own by then.
     ScopedHandle copyFile;
@@ -212,20 +213,21 @@ int handOver(const Options& options) {
   }
   if (!copyProcess) {
     tell(options, "Korvane cannot be removed: the uninstaller could not start from " + temp + ".", MB_ICONERROR);
-    return kCannotRun;
+    return Outcome::CannotRun;
   }
 
   const HANDLE waits[] = {done.get(), copyProcess.get()};
   switch (WaitForMultipleObjects(2, waits, FALSE, kRemovalTimeoutMs)) {
     case WAIT_OBJECT_0:
-      return kRemoved;
+      return Outcome::Removed;
     case WAIT_OBJECT_0 + 1: {
-      DWORD code = kUnfinished;
+      // Gone without saying it was done: refused to start, or cut short.
+      DWORD code = 0;
       GetExitCodeProcess(copyProcess.get(), &code);
-      return code == kRemoved ? kUnfinished : static_cast<int>(code);
+      return code == static_cast<DWORD>(Outcome::CannotRun) ? Outcome::CannotRun : Outcome::Unfinished;
     }
     default:
-      return kUnfinished;
+      return Outcome::Unfinished;
   }
 }
 
@@ -246,13 +248,13 @@ std::string summary(const std::string& folder, const RemovedFiles& removed, int 
   return text;
 }
 
-int removeProduct(const Options& options) {
+Outcome removeProduct(const Options& options) {
   const std::string folder = withoutTrailingSeparators(options.product);
   if (const std::string why = refusal(folder); !why.empty()) {
     tell(options, why, MB_ICONERROR);
-    return kCannotRun;
+    return Outcome::CannotRun;
   }
-  if (!options.silent && !options.parent && !userAgrees()) return kAnsweredNo;
+  if (!options.silent && !options.parent && !userAgrees()) return Outcome::AnsweredNo;
 
   const std::vector<ManifestEntry> entries = readInstalledManifest(folder);
   endRunningProduct(kProductEndTimeoutMs);
@@ -268,7 +270,7 @@ int removeProduct(const Options& options) {
   RemoveDirectoryA(folder.c_str());  // only when nothing is left in it
 
   tell(options, summary(folder, removed, links, keys), MB_ICONINFORMATION);
-  return kRemoved;
+  return Outcome::Removed;
 }
 
 }  // namespace
@@ -276,5 +278,5 @@ int removeProduct(const Options& options) {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   restrictDllSearchToSystem32();
   const Options options = readOptions(__argc, __argv);
-  return options.product.empty() ? handOver(options) : removeProduct(options);
+  return static_cast<int>(options.product.empty() ? handOver(options) : removeProduct(options));
 }

@@ -338,6 +338,7 @@ def case_report_handover(args, bed, standin, workdir):
                                 "the end of the run")
         posted = state["frame"]["postedReports"]
         check(posted < 100, f"{posted} messages for a 200 MB download")
+        print(f"{posted} report messages for a 200 MB download")
         check(any(r["path"] == f"/blob/{size}" for r in standin.requests()), "the big package was fetched")
         host.command("close")
         check(host.wait_exit(30) == 0, "closed with 0")

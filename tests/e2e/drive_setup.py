@@ -16,7 +16,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from standin import Standin  # noqa: E402
 from setup_window import BLANK, START_NOW, Setup, fresh_folder, registry, start_installation  # noqa: E402
-from xdrive import bed_environment, check, run_case, wait_until  # noqa: E402
+from xdrive import Failure, bed_environment, check, run_case, wait_until  # noqa: E402
 
 
 def case_complete_installation(args, env, standin):
@@ -71,9 +71,17 @@ def case_failed_installation(args, env, standin):
         setup.shot(os.path.join(args.artifacts, "3-failed.png"))
         check(setup.geometry()["HEIGHT"] == 415, "stays on the installing page")
         check(len(guide()) == 1, "the guide page once")
-        # The user leaves with Alt+F4.
-        setup.click(BLANK)
-        setup.screen.key("alt+F4")
+        # The user leaves with Alt+F4, pressed again should the focus not
+        # have been on the window yet (without a window manager a click is
+        # all that gives it).
+        for _ in range(3):
+            setup.click(BLANK)
+            setup.screen.key("alt+F4")
+            try:
+                setup.program.wait(10)
+                break
+            except Failure:
+                continue
         check(setup.program.wait(30) == 0, "ended with 0")
     finally:
         setup.program.kill()

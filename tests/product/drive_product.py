@@ -9,7 +9,6 @@ windows, the stand-in's record, and screenshots of what was shown.
         --package-b B.zip --version-b B --standin-port PORT --https-port PORT
         --artifacts DIR
 """
-import argparse
 import json
 import os
 import pwd
@@ -324,13 +323,7 @@ def case_uninstall_asks_first(args, bed, standin):
             second.kill()
 
 
-CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--build", required=True)
+def arguments(parser):
     parser.add_argument("--program", required=True, help="KorvaneSetup.exe")
     parser.add_argument("--install-job", required=True, help="korvane-install.exe")
     parser.add_argument("--package", required=True)
@@ -339,13 +332,16 @@ def main():
     parser.add_argument("--version-b", required=True)
     parser.add_argument("--standin-port", type=int, required=True)
     parser.add_argument("--https-port", type=int, required=True)
-    parser.add_argument("--artifacts", required=True)
-    args = parser.parse_args()
-    args.artifacts = os.path.join(args.artifacts, args.case)
-    os.makedirs(args.artifacts, exist_ok=True)
+
+
+def run(case, args):
     standin = Standin(args.standin_port)
-    return run_case(args.case, lambda: CASES[args.case](args, Bed(args), standin), standin)
+    standin.reset()
+    try:
+        case(args, Bed(args), standin)
+    finally:
+        standin.reset()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_case(globals(), arguments, run))

@@ -27,22 +27,6 @@ def check(condition, message):
         raise Failure(message)
 
 
-def run_case(name, case, standin):
-    """Runs case() as one test of a driver script, the stand-in's record and
-    scenarios cleared before and after; prints how it went and returns the
-    exit code."""
-    standin.reset()
-    try:
-        case()
-    except Failure as failure:
-        print(f"FAILED {name}: {failure}")
-        return 1
-    finally:
-        standin.reset()
-    print(f"passed {name}")
-    return 0
-
-
 def bed_environment(build):
     """The Wine bed's environment (winebed.sh env), as a dictionary."""
     out = subprocess.run([os.path.join(SOURCE, "tools", "wine", "winebed.sh"), "env", build],

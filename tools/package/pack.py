@@ -29,7 +29,7 @@ STAMP = (2024, 1, 1, 0, 0, 0)
 # The product's data, as much as a real product brings: a download of the
 # package takes long enough at the stand-in's paces for its progress to show.
 CORE = "data/core.pak"
-CORE_SIZE = 4 << 20
+CORE_SIZE = 6 << 20
 
 
 def program_bytes(path, strip):
