@@ -227,7 +227,7 @@ def case_complete_installation(args, bed, standin, workdir):
     folder, folder_win = bed.folder("Korvane Test Apps")
     # Slow enough to watch: the start report waits, the package comes paced.
     standin.scenario("telemetry=slow&delay=2")
-    standin.scenario("package=slow&piece=4096&delay_ms=200")
+    standin.scenario("package=slow&piece=65536&delay_ms=100")
     with InstallerHost(args.build, args.host, workdir, env=bed.env) as host:
         install_from_scratch(args, bed, host, folder_win, type_it=True)
         state = host.wait_state(lambda s: s["controls"]["wizard_setup_tab"]["page"] == 1, 15, "installing")
@@ -305,7 +305,7 @@ def case_failures(args, bed, standin, workdir):
 
 def case_close_during_download(args, bed, standin, workdir):
     folder, folder_win = bed.folder("Korvane Closed")
-    standin.scenario("package=slow&piece=4096&delay_ms=200")
+    standin.scenario("package=slow&piece=65536&delay_ms=100")
     before = bed.browser_starts()
     with InstallerHost(args.build, args.host, workdir, env=bed.env) as host:
         install_from_scratch(args, bed, host, folder_win)

@@ -72,6 +72,17 @@ def children_of(parent):
     return found
 
 
+def kill_tree(process):
+    """Ends a process started here (the Wine loader) and all it started."""
+    if process.poll() is None:
+        for pid in [process.pid] + children_of(process.pid):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        process.wait(timeout=15)
+
+
 class Program:
     """A Windows program started through the build tree's wine-run."""
 
@@ -90,13 +101,7 @@ class Program:
             raise Failure(f"the program did not end within {timeout} s")
 
     def kill(self):
-        if self.process.poll() is None:
-            for pid in [self.process.pid] + children_of(self.process.pid):
-                try:
-                    os.kill(pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-            self.process.wait(timeout=15)
+        kill_tree(self.process)
 
 
 class Screen:

@@ -18,7 +18,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xdrive import SKIPPED, Failure, bed_environment, check, children_of  # noqa: E402
+from xdrive import SKIPPED, Failure, bed_environment, check, kill_tree  # noqa: E402
 
 # fixture.xml, in client coordinates.
 TITLE = (20, 20)       # Label in the caption band
@@ -159,12 +159,7 @@ class Window:
                 self.xdo("key", "alt+F4")
                 self.process.wait(timeout=15)
             except (subprocess.TimeoutExpired, subprocess.CalledProcessError, Failure):
-                for pid in [self.process.pid] + children_of(self.process.pid):
-                    try:
-                        os.kill(pid, signal.SIGKILL)
-                    except ProcessLookupError:
-                        pass
-                self.process.wait(timeout=15)
+                kill_tree(self.process)
 
 
 def clicks_of(window, name):
