@@ -17,3 +17,7 @@ std::string makeSafeEntryName(std::string_view name, char separator);
 // takes for a device (CON, NUL, COM1, LPT1.txt, ...) instead of a file. The
 // empty name is the base folder itself.
 bool isSafeEntryName(std::string_view name);
+
+// True when `text` is well-formed UTF-8: shortest forms only, no surrogate
+// halves, nothing beyond U+10FFFF.
+bool isValidUtf8(std::string_view text);

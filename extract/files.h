@@ -3,8 +3,12 @@
 // of extract/ that includes windows.h; files_posix.cpp stands in for it in
 // the native build, so that the same extraction runs under the sanitizers.
 //
-// Paths and names are narrow texts in the system's code page (the ANSI code
-// page on Windows, bytes on POSIX).
+// What comes from outside (the archive's path, the base folder as the caller
+// gives it) is narrow text in the system's code page: the ANSI code page on
+// Windows, bytes on POSIX. Below the base folder every path is UTF-8, the
+// form entry names come in, so that a name the ANSI code page cannot hold
+// (Japanese on a Western system, an emoji anywhere) is still written as it
+// is: Windows converts them for the wide-character calls.
 #pragma once
 
 #include <cstddef>
@@ -25,33 +29,28 @@ inline constexpr char kSeparator = '\\';
 inline constexpr char kSeparator = '/';
 #endif
 
-// The first separator of `path` at or after `from` (a character boundary),
-// or npos. On Windows both "\\" and "/", but not the second byte of a
-// double-byte character, which may be "\\" (Shift-JIS has many: 83 5C, ...).
+// The first separator of the UTF-8 `path` at or after `from`, or npos. On
+// Windows both "\\" and "/". No byte of a multi-byte character is either.
 size_t findSeparator(std::string_view path, size_t from = 0);
 
 // The platform's path limit, in characters, without the terminating zero.
 inline constexpr size_t kMaxPath = 259;
 
-// The length of `path` as the path limit counts it: UTF-16 units of the
-// converted text on Windows, UTF-8 characters on POSIX.
+// The length of the UTF-8 `path` as the path limit counts it: UTF-16 units
+// on Windows (two for a character beyond U+FFFF), characters on POSIX.
 size_t pathLength(std::string_view path);
 
-// A ZIP entry name not flagged as UTF-8 is in the maker's code page; on
-// Windows that is taken to be the system's. Converts such a name to UTF-8;
-// false when it is not valid in that code page. POSIX keeps the bytes.
-bool legacyNameToUtf8(std::string& name);
-
-// Converts UTF-8 to the system's narrow text. False when a character has no
-// exact form there: no look-alike may stand in, since one could be a
-// separator or a dot.
-bool utf8ToSystemText(std::string& text);
+// Converts text in the system's code page to UTF-8: the base folder as given,
+// and a ZIP entry name not flagged as UTF-8, which is in the maker's code
+// page, on Windows taken to be the system's. False when it is not valid in
+// that code page. POSIX keeps the bytes.
+bool systemTextToUtf8(std::string& text);
 
 // Opens the archive file for libzip, reading only. Null on failure, with
 // `error` set.
 zip_source* openArchiveFile(const std::string& path, zip_error* error);
 
-// Makes one folder; its parent must exist. True when `path` is a real folder
+// Makes one folder (UTF-8); its parent must exist. True when `path` is a real folder
 // afterwards, whether made now or before: a junction, a symbolic link or a
 // mount point there is refused, never followed.
 bool makeFolder(const std::string& path);
@@ -101,7 +100,7 @@ using NativeFile = OutputFileTraits::Handle;
 // on failure, with `error` set.
 zip_source* openArchiveFile(NativeFile file, zip_error* error);
 
-// Creates `path` afresh. Whatever has that name goes first: a file (its
+// Creates `path` (UTF-8) afresh. Whatever has that name goes first: a file (its
 // read-only bit cleared), a link (itself, never its target), one name of a
 // file with several (the others keep their content); a folder, or a file in
 // use, refuses. The new file is created new and never through a link. It is

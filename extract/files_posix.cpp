@@ -44,9 +44,7 @@ size_t pathLength(std::string_view path) {
   return characters;
 }
 
-bool legacyNameToUtf8(std::string&) { return true; }
-
-bool utf8ToSystemText(std::string&) { return true; }
+bool systemTextToUtf8(std::string&) { return true; }
 
 zip_source* openArchiveFile(const std::string& path, zip_error* error) {
   return zip_source_file_create(path.c_str(), 0, -1, error);

@@ -1,5 +1,6 @@
-// Windows file creation for extraction: ANSI calls, as everywhere in the
-// installer.
+// Windows file creation for extraction. Paths below the base folder are
+// UTF-8 and go to the wide-character calls, so every name a package can
+// carry is written exactly, whatever the system's code page.
 #include <windows.h>
 #include <zip.h>
 
@@ -31,29 +32,18 @@ bool isAscii(std::string_view text) {
   return true;
 }
 
-bool fromWide(UINT codePage, const std::wstring& wide, std::string& text) {
-  if (wide.empty()) {
-    text.clear();
-    return true;
-  }
+std::string toUtf8(const std::wstring& wide) {
+  if (wide.empty()) return std::string();
   const int size = static_cast<int>(wide.size());
-  // Without best fit, and with a check that no default character was put in:
-  // a look-alike such as U+FF0F for "/" must never become a separator. UTF-8
-  // (also as the ANSI code page, which Windows 10 allows) takes neither.
-  const bool utf8 = codePage == CP_UTF8 || (codePage == CP_ACP && GetACP() == CP_UTF8);
-  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
-  BOOL lossy = FALSE;
-  BOOL* lossyOut = utf8 ? nullptr : &lossy;
-  const int length =
-      WideCharToMultiByte(codePage, flags, wide.data(), size, nullptr, 0, nullptr, lossyOut);
-  if (length <= 0 || lossy) return false;
-  std::string converted(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(codePage, flags, wide.data(), size, converted.data(), length, nullptr,
-                      lossyOut);
-  if (lossy) return false;
-  text = std::move(converted);
-  return true;
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return std::string();
+  std::string text(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
+  return text;
 }
+
+// The wide form of a UTF-8 path; empty when it is not valid UTF-8.
+std::wstring widePath(const std::string& path) { return toWide(CP_UTF8, path); }
 
 FILETIME toFileTime(uint64_t value) {
   FILETIME time;
@@ -65,31 +55,23 @@ FILETIME toFileTime(uint64_t value) {
 }  // namespace
 
 size_t findSeparator(std::string_view path, size_t from) {
-  for (size_t at = from; at < path.size(); ++at) {
-    if (path[at] == '\\' || path[at] == '/') return at;
-    if (IsDBCSLeadByte(static_cast<BYTE>(path[at]))) ++at;  // and its second byte
-  }
-  return std::string_view::npos;
+  const size_t at = path.find_first_of("\\/", from);
+  return at == std::string_view::npos ? std::string_view::npos : at;
 }
 
 size_t pathLength(std::string_view path) {
   if (path.empty()) return 0;
-  const int length =
-      MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-  return length > 0 ? static_cast<size_t>(length) : path.size();
+  const std::wstring wide = toWide(CP_UTF8, path);
+  return wide.empty() ? path.size() : wide.size();
 }
 
 // Every ANSI code page holds ASCII as it is.
-bool legacyNameToUtf8(std::string& name) {
-  if (isAscii(name)) return true;
-  const std::wstring wide = toWide(CP_ACP, name);
-  return !wide.empty() && fromWide(CP_UTF8, wide, name);
-}
-
-bool utf8ToSystemText(std::string& text) {
+bool systemTextToUtf8(std::string& text) {
   if (isAscii(text)) return true;
-  const std::wstring wide = toWide(CP_UTF8, text);
-  return !wide.empty() && fromWide(CP_ACP, wide, text);
+  const std::wstring wide = toWide(CP_ACP, text);
+  if (wide.empty()) return false;
+  text = toUtf8(wide);
+  return !text.empty();
 }
 
 zip_source* openArchiveFile(const std::string& path, zip_error* error) {
@@ -113,8 +95,10 @@ zip_source* openArchiveFile(NativeFile file, zip_error* error) {
 bool makeFolder(const std::string& path) {
   // Made now or found: either way it must be a real folder. A junction or a
   // link in its place would take every file below it elsewhere.
-  (void)CreateDirectoryA(path.c_str(), nullptr);
-  return isRealFolder(GetFileAttributesA(path.c_str()));
+  const std::wstring wide = widePath(path);
+  if (wide.empty()) return false;
+  (void)CreateDirectoryW(wide.c_str(), nullptr);
+  return isRealFolder(GetFileAttributesW(wide.c_str()));
 }
 
 void OutputFileTraits::close(Handle handle) noexcept { HandleTraits::close(handle); }
@@ -126,16 +110,18 @@ OutputFile createOutputFile(const std::string& path, uint32_t attributes) {
   // that bit, a link goes itself (never what it points to), and a second
   // name of a file elsewhere only loses this name. The new file is then
   // made new, so nothing is written through a name that existed.
-  const DWORD existing = GetFileAttributesA(path.c_str());
+  const std::wstring wide = widePath(path);
+  if (wide.empty()) return OutputFile();
+  const DWORD existing = GetFileAttributesW(wide.c_str());
   if (existing != INVALID_FILE_ATTRIBUTES) {
     if ((existing & FILE_ATTRIBUTE_DIRECTORY) != 0) return OutputFile();
     if ((existing & FILE_ATTRIBUTE_READONLY) != 0) {
-      SetFileAttributesA(path.c_str(), existing & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+      SetFileAttributesW(wide.c_str(), existing & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
     }
-    if (!DeleteFileA(path.c_str())) return OutputFile();
+    if (!DeleteFileW(wide.c_str())) return OutputFile();
   }
   // No sharing: nobody reads a half-written file.
-  return OutputFile(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  return OutputFile(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 

@@ -137,6 +137,7 @@ int32_t describeEntry(zip_t* zip, zip_uint64_t index, ZipEntry& entry) {
   entry.attributes = attributesOf(zip, index, status.name != nullptr ? status.name : "");
   entry.compressedSize = saturated(status.comp_size);
   entry.uncompressedSize = saturated(status.size);
+  entry.fullSize = status.size;
   entry.times = files::FileTimes();
   if (!ntfsTimes(zip, index, entry.times) && !unixTimes(zip, index, entry.times) &&
       (status.valid & ZIP_STAT_MTIME) != 0 && status.mtime != static_cast<time_t>(-1)) {
@@ -146,21 +147,19 @@ int32_t describeEntry(zip_t* zip, zip_uint64_t index, ZipEntry& entry) {
   return kZipOk;
 }
 
-// The entry's name as getZipEntry gives it. Made safe in UTF-8, where every
-// "/", "\" and "." byte is that character, then put in the system's text.
+// The entry's name as getZipEntry gives it: made safe in UTF-8, where every
+// "/", "\\" and "." byte is that character.
 int32_t entryName(zip_t* zip, zip_uint64_t index, std::string& name) {
   const char* raw = zip_get_name(zip, index, ZIP_FL_ENC_RAW);
   const char* strict = zip_get_name(zip, index, ZIP_FL_ENC_STRICT);
   if (raw == nullptr || strict == nullptr) return failureOf(zip_error_code_zip(zip_get_error(zip)));
   // Strict reading converts exactly the names that are not flagged UTF-8
-  // and not plain ASCII.
+  // and not plain ASCII; a flagged name must then be UTF-8 indeed.
   std::string text = raw;
-  if (std::strcmp(raw, strict) != 0 && !files::legacyNameToUtf8(text)) return kZipBadName;
+  const bool legacy = std::strcmp(raw, strict) != 0;
+  if (legacy ? !files::systemTextToUtf8(text) : !isValidUtf8(text)) return kZipBadName;
   text = makeSafeEntryName(text, files::kSeparator);
-  if (!isSafeEntryName(text) || !files::utf8ToSystemText(text) ||
-      files::pathLength(text) > files::kMaxPath) {
-    return kZipBadName;
-  }
+  if (!isSafeEntryName(text) || files::pathLength(text) > files::kMaxPath) return kZipBadName;
   name = std::move(text);
   return kZipOk;
 }
@@ -196,18 +195,17 @@ bool makeFolders(ZipArchive& archive, std::string_view relative) {
 
 int32_t copyContent(ZipArchive& archive, zip_uint64_t index, const std::string& target,
                     const ZipEntry& facts) {
-  ScopedEntryFile source(zip_fopen_index(archive.zip.get(), index, 0));
-  if (!source) return failureOf(zip_error_code_zip(zip_get_error(archive.zip.get())));
-  files::OutputFile output = files::createOutputFile(target, facts.attributes);
+  // Made on the first piece: an entry that cannot even be opened leaves
+  // nothing behind.
+  files::OutputFile output;
+  const int32_t result = readZipEntry(archive, static_cast<int32_t>(index),
+                                      [&](const char* data, size_t size) {
+                                        if (!output) output = files::createOutputFile(target, facts.attributes);
+                                        return output && files::writeOutput(output, data, size);
+                                      });
+  if (result != kZipOk) return result;
+  if (!output) output = files::createOutputFile(target, facts.attributes);  // an empty file
   if (!output) return kZipCannotWrite;
-  for (;;) {
-    const zip_int64_t read = zip_fread(source.get(), archive.chunk.get(), kChunkSize);
-    if (read < 0) return failureOf(zip_error_code_zip(zip_file_get_error(source.get())));
-    if (read == 0) break;
-    if (!files::writeOutput(output, archive.chunk.get(), static_cast<size_t>(read))) {
-      return kZipCannotWrite;
-    }
-  }
   return files::finishOutput(output, facts.times) ? kZipOk : kZipCannotWrite;
 }
 
@@ -230,7 +228,7 @@ ZipArchive openFromSource(Open&& open, int32_t& result) {
   // libzip takes an empty file for an empty archive; it is no ZIP archive.
   const bool empty = source && zip_source_stat(source.get(), &status) == 0 &&
                      (status.valid & ZIP_STAT_SIZE) != 0 && status.size == 0;
-  zip_t* zip = source && !empty ? zip_open_from_source(source.get(), ZIP_RDONLY, &error) : nullptr;
+  zip_t* zip = source && !empty ? zip_open_from_source(source.get(), ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
   const bool outOfMemory = zip_error_code_zip(&error) == ZIP_ER_MEMORY;
   zip_error_fini(&error);
   if (zip == nullptr) {
@@ -289,6 +287,7 @@ std::string describeZipResult(int32_t result) {
 int32_t setZipBaseFolder(ZipArchive& archive, const std::string& folder) {
   if (!archive || folder.empty() || folder.find('\0') != std::string::npos) return kZipBadArgument;
   std::string base = folder;
+  if (!files::systemTextToUtf8(base)) return kZipBadArgument;
   if (lastSeparator(base) != base.size() - 1) base += files::kSeparator;
   if (files::pathLength(base) > files::kMaxPath) return kZipBadArgument;
   archive.baseFolder = std::move(base);
@@ -336,6 +335,19 @@ int32_t extractZipEntry(ZipArchive& archive, int32_t index, const std::string& n
       std::string_view(name).substr(0, folderEnd == std::string::npos ? 0 : folderEnd);
   if (!makeFolders(archive, folder)) return kZipCannotWrite;
   return copyContent(archive, static_cast<zip_uint64_t>(index), target, facts);
+}
+
+int32_t readZipEntry(ZipArchive& archive, int32_t index, const ZipSink& sink) {
+  if (!archive || !archive.chunk) return kZipBadArgument;
+  if (index < 0 || index >= zip_get_num_entries(archive.zip.get(), 0)) return kZipBadArgument;
+  ScopedEntryFile source(zip_fopen_index(archive.zip.get(), static_cast<zip_uint64_t>(index), 0));
+  if (!source) return failureOf(zip_error_code_zip(zip_get_error(archive.zip.get())));
+  for (;;) {
+    const zip_int64_t read = zip_fread(source.get(), archive.chunk.get(), kChunkSize);
+    if (read < 0) return failureOf(zip_error_code_zip(zip_file_get_error(source.get())));
+    if (read == 0) return kZipOk;
+    if (!sink(archive.chunk.get(), static_cast<size_t>(read))) return kZipCannotWrite;
+  }
 }
 
 int32_t closeZip(ZipArchive& archive) {

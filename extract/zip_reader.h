@@ -4,7 +4,9 @@
 // 0 for success; describeZipResult gives every code its fixed text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,7 +31,8 @@ enum ZipResult : int32_t {
 struct ZipEntry {
   int32_t index = 0;  // for the request with index -1: the number of entries
   // Safe relative path (see extract/entry_name.h) with the system's
-  // separators, in the system's code page; at most files::kMaxPath characters.
+  // separators, in UTF-8; at most files::kMaxPath characters as the system
+  // counts them.
   std::string name;
   uint32_t attributes = 0;  // files::kReadOnly, kHidden, kSystem, kFolder, kArchive
   // Last access, creation, last write: from the NTFS extra field, else from
@@ -37,6 +40,7 @@ struct ZipEntry {
   files::FileTimes times;
   uint32_t compressedSize = 0;  // each 0xFFFFFFFF when larger
   uint32_t uncompressedSize = 0;
+  uint64_t fullSize = 0;  // the unpacked size as the archive declares it, never cut
 };
 
 struct ZipArchiveTraits {
@@ -56,9 +60,10 @@ struct ZipArchive {
   explicit operator bool() const noexcept { return static_cast<bool>(zip); }
 };
 
-// Opens the file `path` for reading. On failure the archive is none and
-// `result` says why: kZipCannotOpen for a missing, unreadable or non-ZIP
-// file, kZipOutOfMemory.
+// Opens the file `path` for reading, with libzip's consistency checks (the
+// local headers must agree with the central directory). On failure the
+// archive is none and `result` says why: kZipCannotOpen for a missing,
+// unreadable, non-ZIP or inconsistent file, kZipOutOfMemory.
 ZipArchive openZip(const std::string& path, int32_t& result);
 // The same through a file the caller holds open for reading; it stays open
 // (the archive reads through a duplicate of its own).
@@ -77,7 +82,8 @@ int32_t setZipBaseFolder(ZipArchive& archive, const std::string& folder);
 // Index -1 puts the number of entries into entry.index; 0..count-1 describe
 // that entry. kZipBadArgument for another index (or no archive),
 // kZipBadName when the entry's name, made safe, is longer than the path
-// limit, names a device or has no form in the system's code page.
+// limit or names a device, when a name flagged UTF-8 is not, or an unflagged
+// one is not valid in the system's code page.
 int32_t getZipEntry(ZipArchive& archive, int32_t index, ZipEntry& entry);
 
 // Extracts entry `index` under base folder + `name` (a name from
@@ -89,6 +95,15 @@ int32_t getZipEntry(ZipArchive& archive, int32_t index, ZipEntry& entry);
 // unsafe name or a path beyond the limit, kZipEncrypted, kZipBadData (the
 // file may be left partly written), kZipCannotWrite, kZipOutOfMemory.
 int32_t extractZipEntry(ZipArchive& archive, int32_t index, const std::string& name);
+
+// Takes an entry's content piece by piece, never empty; false stops.
+using ZipSink = std::function<bool(const char* data, size_t size)>;
+
+// Reads the content of entry `index`, checked against its checksum, into
+// `sink`. kZipBadArgument without an archive or for an index out of range,
+// kZipEncrypted, kZipBadData (what was handed over may be wrong),
+// kZipCannotWrite when the sink stops, kZipOutOfMemory.
+int32_t readZipEntry(ZipArchive& archive, int32_t index, const ZipSink& sink);
 
 // Releases the archive (the file is not changed) and forgets the base
 // folder. kZipBadArgument when none was open.

@@ -1,5 +1,6 @@
-// Any archive bytes: no crash, nothing written outside the destination
-// folder, and the archive file unchanged.
+// Any archive bytes: no crash in the package check or the extraction, the
+// check writes nothing, nothing is written outside the destination folder,
+// and the archive file unchanged.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <system_error>
 
+#include "extract/package_check.h"
 #include "extract/zip_extractor.h"
 
 namespace {
@@ -63,6 +65,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fs::remove_all(parent, ignored);
   fs::create_directory(parent);
   std::ofstream(package, std::ios::binary | std::ios::trunc) << bytes;
+
+  {
+    PackageCheck check;
+    std::string checkText = "before";
+    const bool passed = check.run(package.string(), dest.string(), 1ull << 30, checkText);
+    if (passed != (checkText == "before") || (passed && check.program < 0)) std::abort();
+    if (passed) {
+      uint64_t read = 0;
+      const int32_t result = readZipEntry(check.archive, check.program, [&](const char*, size_t n) {
+        read += n;
+        return true;
+      });
+      (void)result;
+    }
+    if (fs::exists(dest)) std::abort();
+  }
 
   ZipExtractor extractor;
   std::string errorText = "before";

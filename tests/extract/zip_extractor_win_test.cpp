@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <fstream>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include "base/win_handles.h"
@@ -112,24 +114,64 @@ TEST_F(WindowsExtraction, AFileInUseRefusesToBeReplaced) {
   EXPECT_EQ(fileContent(program), "new");
 }
 
-TEST_F(WindowsExtraction, ANameWithNoFormInTheCodePageFails) {
+// The wide form of a UTF-8 text, for looking at what was written.
+std::wstring wide(const std::string& utf8) {
+  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring text(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), length);
+  return text;
+}
+
+std::optional<std::string> wideFileContent(const std::wstring& path) {
+  ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return std::nullopt;
+  std::string content(4096, '\0');
+  DWORD read = 0;
+  if (!ReadFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &read, nullptr)) {
+    return std::nullopt;
+  }
+  content.resize(read);
+  return content;
+}
+
+TEST_F(WindowsExtraction, NamesBeyondTheCodePageAreWrittenExactly) {
   if (GetACP() != 1252) GTEST_SKIP() << "needs the Western code page, the test bed's";
   const char* const names[] = {
-      "\xE6\x95\xB0\xE6\x8D\xAE.txt",  // U+6570 U+636E: no form at all
-      // U+FF0F, a fullwidth "/": a best-fit conversion would make this
-      // ../../x.dll after the name was made safe.
+      "\xE8\xA3\xBD\xE5\x93\x81/\xE8\xAA\xAC\xE6\x98\x8E.txt",  // Japanese folder and file
+      "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC.txt",  // Greek
+      "smile \xF0\x9F\x98\x80.txt",  // U+1F600: a surrogate pair in UTF-16
+      // U+FF0F, a fullwidth "/", is a character of the name like any other:
+      // never a separator.
       "..\xEF\xBC\x8F..\xEF\xBC\x8Fx.dll",
   };
+  std::vector<FixtureEntry> entries = {{"first.txt", "1"}};
+  for (const char* name : names) entries.emplace_back(name, name);
+  writeZip(package, entries);
+  ASSERT_TRUE(extract()) << errorText;
+
+  // dest is plain ASCII: its wide form is its bytes.
+  const std::wstring folder(dest.begin(), dest.end());
   for (const char* name : names) {
     SCOPED_TRACE(name);
-    writeZip(package, {{"first.txt", "1"}, {name, "x"}});
-    errorText = kTextBefore;
-    EXPECT_FALSE(extract());
-    EXPECT_EQ(errorText, "TUnzipItem error code05");
-    EXPECT_EQ(fileContent(at("first.txt")), "1");
-    EXPECT_FALSE(fileContent(scratch.file("x.dll")).has_value());
-    EXPECT_FALSE(fileContent(joinPath(root, "x.dll")).has_value());
+    std::wstring path = folder + L"\\" + wide(name);
+    for (wchar_t& c : path) c = c == L'/' ? L'\\' : c;
+    EXPECT_EQ(wideFileContent(path), std::string(name));
   }
+  EXPECT_FALSE(fileContent(scratch.file("x.dll")).has_value());
+  EXPECT_FALSE(fileContent(joinPath(root, "x.dll")).has_value());
+
+  // One name beyond the limit only through its surrogate pairs: the limit
+  // counts UTF-16 units, as Windows does.
+  const size_t room = files::kMaxPath - dest.size() - 1;
+  std::string emoji;
+  for (size_t i = 0; i < room / 2; ++i) emoji += "\xF0\x9F\x98\x80";
+  writeZip(package, {{emoji, "fits"}});
+  EXPECT_TRUE(extract()) << errorText;
+  writeZip(package, {{emoji + "\xF0\x9F\x98\x80", "one too many"}});
+  errorText = kTextBefore;
+  EXPECT_FALSE(extract());
+  EXPECT_EQ(errorText, "TUnzipItem error code05");
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+#include "extract/package_check.h"
+
+#include "base/ascii.h"
+
+namespace {
+
+constexpr uint64_t kSpareBytes = 16ull << 20;
+
+// The first component of a safe entry name that names something, and
+// whether more follow: "." stands for the folder it is in.
+std::string_view firstComponent(std::string_view name, bool& more) {
+  for (;;) {
+    const size_t end = files::findSeparator(name);
+    more = end != std::string_view::npos;
+    if (!more || name.substr(0, end) != ".") return more ? name.substr(0, end) : name;
+    name.remove_prefix(end + 1);
+  }
+}
+
+}  // namespace
+
+uint64_t spaceNeeded(uint64_t unpackedSize) {
+  const uint64_t slack = unpackedSize / 64 + kSpareBytes;
+  return unpackedSize > UINT64_MAX - slack ? UINT64_MAX : unpackedSize + slack;
+}
+
+std::string rootFileKey(std::string_view name) {
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
+  return toLowerAscii(name);
+}
+
+bool PackageCheck::run(const std::string& zipPath, const std::string& destFolder, uint64_t freeBytes,
+                       std::string& errorText) {
+  program = uninstaller = -1;
+  unpackedSize = 0;
+  const auto fail = [&](const char* text) {
+    errorText = text;
+    closeZip(archive);
+    return false;
+  };
+
+  int32_t result = kZipOk;
+  archive = files::OutputFileTraits::isValid(archiveFile) ? openZip(archiveFile, result)
+                                                         : openZip(zipPath, result);
+  if (!archive) {
+    errorText = "OpenZip error code 02 " + zipPath + " " + describeZipResult(result);
+    return false;
+  }
+  if (destFolder.empty() || setZipBaseFolder(archive, destFolder) != kZipOk) {
+    return fail("TSetUnzipBaseDir error code03");
+  }
+  ZipEntry entry;
+  if (getZipEntry(archive, -1, entry) != kZipOk) return fail("TGetZipItem error code04");
+  const int32_t count = entry.index;
+
+  const std::string programKey = rootFileKey(kProgramName);
+  const std::string uninstallerKey = rootFileKey(kUninstallerName);
+  bool programIsFolder = false;
+  for (int32_t i = 0; i < count; ++i) {
+    if (getZipEntry(archive, i, entry) != kZipOk ||
+        files::pathLength(archive.baseFolder + entry.name) > files::kMaxPath) {
+      return fail("TUnzipItem error code05");
+    }
+    unpackedSize = entry.fullSize > UINT64_MAX - unpackedSize ? UINT64_MAX : unpackedSize + entry.fullSize;
+    bool more = false;
+    const std::string key = rootFileKey(firstComponent(entry.name, more));
+    const bool folder = more || (entry.attributes & files::kFolder) != 0;
+    if (key == programKey) {
+      // A folder of that name, at any point, stands where the program must.
+      programIsFolder = programIsFolder || folder;
+      if (!folder) program = i;
+    } else if (key == uninstallerKey && !folder) {
+      uninstaller = i;
+    }
+  }
+  if (program < 0 || programIsFolder) return fail("unzip error 03");
+  if (spaceNeeded(unpackedSize) > freeBytes) return fail("TUnzipItem error code05");
+  return true;
+}

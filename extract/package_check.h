@@ -1,0 +1,55 @@
+// The downloaded package, checked before anything of the installed product
+// is touched: a package that cannot be installed must fail while the user
+// still has a working installation, not after its clean-up. What it cannot
+// see is the entries' data (damage shows only when they are read); the
+// caller reads the programs themselves through `archive` to check them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "extract/files.h"
+#include "extract/zip_reader.h"
+
+// The name of the product's program, and of its uninstaller, at the
+// package's root.
+inline constexpr char kProgramName[] = "Korvane.exe";
+inline constexpr char kUninstallerName[] = "unins000.exe";
+
+// Lives for one check, made on the caller's stack just before it.
+struct PackageCheck {
+  // Opens the package with the reader's consistency checks and checks that
+  // Korvane.exe is a file at its root, that every entry's name is accepted
+  // as extraction into `destFolder` would accept it, and that the sum of the
+  // unpacked sizes and a margin (see kSpareBytes) fit in `freeBytes`.
+  // Returns true when it passes, with `archive` left open. Otherwise false,
+  // with the archive closed and `errorText` replaced by the text the
+  // extraction would have given:
+  //   "OpenZip error code 02 " + zipPath + " " + the reader's text
+  //                                   not a ZIP archive, cut short, inconsistent
+  //   "TSetUnzipBaseDir error code03" destFolder refused
+  //   "TGetZipItem error code04"      the entry count cannot be read
+  //   "TUnzipItem error code05"       a name refused, or it does not fit
+  //   "unzip error 03"                no Korvane.exe at the root, or not a file
+  bool run(const std::string& zipPath, const std::string& destFolder, uint64_t freeBytes,
+           std::string& errorText);
+
+  // As for ZipExtractor: the package is read through this file when valid.
+  files::NativeFile archiveFile = files::OutputFileTraits::invalid();
+
+  ZipArchive archive;
+  // The entries that end up as the program and the uninstaller on disk (the
+  // last of each name: extraction writes in archive order); -1 for none.
+  int32_t program = -1;
+  int32_t uninstaller = -1;
+  uint64_t unpackedSize = 0;  // of every entry, as the archive declares them
+};
+
+// Besides the entries themselves: room for cluster slack and the file
+// system's own records, 1/64 of the size and 16 MiB more.
+uint64_t spaceNeeded(uint64_t unpackedSize);
+
+// What a root name stands for on Windows: trailing dots and blanks are
+// dropped when a file is made, and the case does not count. "Korvane.exe. "
+// and "KORVANE.EXE" both become korvane.exe.
+std::string rootFileKey(std::string_view name);

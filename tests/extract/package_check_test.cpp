@@ -1,0 +1,131 @@
+// The check of a downloaded package before the installed product is
+// touched: every way a package is refused, with the text the extraction
+// would have given, and which entries end up as the programs.
+#include "extract/package_check.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/extract/zip_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint64_t kPlenty = 1ull << 40;
+
+// Bytes of the file at `path`, changed by `change` and written back.
+void rewrite(const std::string& path, const std::function<void(std::string&)>& change) {
+  std::string bytes = fileContent(path).value();
+  change(bytes);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class Check : public ExtractionTest {
+ protected:
+  bool check(uint64_t freeBytes = kPlenty) {
+    errorText = kTextBefore;
+    return packageCheck.run(package, dest, freeBytes, errorText);
+  }
+  PackageCheck packageCheck;
+};
+
+TEST_F(Check, PassesAPackageAndFindsItsPrograms) {
+  const std::string program = sampleContent(200000, 1);
+  writeZip(package, {{"Korvane.exe", program},
+                     {"unins000.exe", "u", FixtureEntry::kStored},
+                     {"data/", "", FixtureEntry::kFolder},
+                     {"data/core.pak", sampleContent(5000, 2)}});
+  ASSERT_TRUE(check()) << errorText;
+  EXPECT_EQ(errorText, kTextBefore);
+  EXPECT_EQ(packageCheck.program, 0);
+  EXPECT_EQ(packageCheck.uninstaller, 1);
+  EXPECT_EQ(packageCheck.unpackedSize, 200000u + 1 + 5000);
+  EXPECT_FALSE(fs::exists(dest)) << "a check writes nothing";
+
+  // The archive stays open for reading the program.
+  std::string read;
+  ASSERT_EQ(readZipEntry(packageCheck.archive, packageCheck.program,
+                         [&](const char* data, size_t size) {
+                           read.append(data, size);
+                           return true;
+                         }),
+            kZipOk);
+  EXPECT_TRUE(read == program);
+  EXPECT_EQ(readZipEntry(packageCheck.archive, packageCheck.program,
+                         [](const char*, size_t) { return false; }),
+            kZipCannotWrite);
+}
+
+TEST_F(Check, TheProgramIsTheEntryThatExtractionLeavesLast) {
+  // Windows drops trailing dots and blanks and ignores case: all three are
+  // one file, and the last one written is what runs.
+  writeZip(package, {{"Korvane.exe", "first"},
+                     {"unins000.exe", "u"},
+                     {"KORVANE.EXE", "second"},
+                     {"./korvane.exe. ", "third"},
+                     {"bin/Korvane.exe", "elsewhere"}});
+  ASSERT_TRUE(check()) << errorText;
+  EXPECT_EQ(packageCheck.program, 3);
+  EXPECT_EQ(packageCheck.uninstaller, 1);
+}
+
+TEST_F(Check, RefusesWhatCannotBeInstalled) {
+  const std::string openFailure = "OpenZip error code 02 " + package + " Couldn't create/open file";
+  const std::string code05 = "TUnzipItem error code05";
+  const std::vector<FixtureEntry> good = {{"Korvane.exe", sampleContent(100000, 3)},
+                                          {"unins000.exe", "u"}};
+  struct Case {
+    std::string what;
+    std::vector<FixtureEntry> entries;
+    std::function<void()> spoil;  // after the archive is written, if set
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"an error page", good,
+       [&] { std::ofstream(package, std::ios::binary | std::ios::trunc) << "<html>404 Not Found</html>"; },
+       openFailure},
+      {"an empty file", good, [&] { std::ofstream(package, std::ios::binary | std::ios::trunc); },
+       openFailure},
+      {"cut in half", good,
+       [&] { rewrite(package, [](std::string& bytes) { bytes.resize(bytes.size() / 2); }); },
+       openFailure},
+      {"a local header that disagrees with the directory", good,
+       [&] { rewrite(package, [](std::string& bytes) { bytes[30] = 'k'; }); },  // K of the first name
+       openFailure},
+      {"no program", {{"unins000.exe", "u"}, {"readme.txt", "r"}}, {}, "unzip error 03"},
+      {"the program in a subfolder only", {{"bin/Korvane.exe", "k"}}, {}, "unzip error 03"},
+      {"the program as a folder", {{"Korvane.exe/", "", FixtureEntry::kFolder}}, {}, "unzip error 03"},
+      {"a folder where the program must be",
+       {{"Korvane.exe", "k"}, {"Korvane.exe/x.dll", "x"}}, {}, "unzip error 03"},
+      {"a device name", {{"Korvane.exe", "k"}, {"lib/NUL.dll", "n"}}, {}, code05},
+      {"a name beyond the path limit", {{"Korvane.exe", "k"}, {std::string(300, 'n'), "n"}}, {},
+       code05},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeZip(package, c.entries);
+    if (c.spoil) c.spoil();
+    EXPECT_FALSE(check());
+    EXPECT_EQ(errorText, c.text);
+    EXPECT_FALSE(packageCheck.archive) << "closed after a failure";
+    EXPECT_FALSE(fs::exists(dest));
+  }
+}
+
+TEST_F(Check, ThePackageMustFitTheFreeSpaceWithItsMargin) {
+  writeZip(package, {{"Korvane.exe", sampleContent(300000, 4)}, {"data.bin", sampleContent(70000, 5)}});
+  const uint64_t needed = spaceNeeded(370000);
+  EXPECT_GT(needed, 370000u + (16u << 20) - 1);
+  EXPECT_TRUE(check(needed)) << errorText;
+  EXPECT_FALSE(check(needed - 1));
+  EXPECT_EQ(errorText, "TUnzipItem error code05");
+  EXPECT_EQ(spaceNeeded(UINT64_MAX - 5), UINT64_MAX) << "no wrap-around";
+}
+
+}  // namespace
