@@ -33,11 +33,20 @@ else()
   set(_maker_site "https://www.tenbrook.com")
   set(_test_ca "")
 endif()
+# Whose signature the package's programs must carry: the common name of the
+# signing certificate. The build signs the demo product with a test
+# certificate of this name (tools/package/sign.py).
+if(KORVANE_TEST_BUILD)
+  set(_maker_signer "Korvane Test Code Signing")
+else()
+  set(_maker_signer "Tenbrook Technology Co., Ltd")
+endif()
 
 set(KORVANE_VERSION_CHECK_HOST "${_version_host}" CACHE STRING "Host of the version check (plain http)")
 set(KORVANE_TELEMETRY_HOST "${_telemetry_host}" CACHE STRING "Host of the install reports (https)")
 set(KORVANE_DOWNLOAD_HOST "${_download_host}" CACHE STRING "The only host packages are accepted from (https)")
 set(KORVANE_MAKER_SITE "${_maker_site}" CACHE STRING "Address of the maker's web site")
+set(KORVANE_MAKER_SIGNER "${_maker_signer}" CACHE STRING "Common name of the certificate that signs the product's programs")
 set(KORVANE_TEST_CA_FILE "${_test_ca}" CACHE STRING "CA file handed to every transfer; empty trusts the system store")
 
 configure_file(${PROJECT_SOURCE_DIR}/base/settings.h.in

@@ -5,9 +5,11 @@
 #include <ctime>
 #include <string>
 
+#include "base/settings.h"
+#include "extract/package_check.h"
 #include "extract/zip_extractor.h"
 #include "install/install.h"
-#include "install/package_file.h"
+#include "install/held_file.h"
 #include "install/previous_files.h"
 #include "service/http.h"
 #include "service/telemetry.h"
@@ -16,6 +18,7 @@
 #include "system/product.h"
 #include "system/registration.h"
 #include "system/shortcuts.h"
+#include "system/signature.h"
 #include "system/utilities.h"
 
 namespace {
@@ -35,6 +38,47 @@ std::string temporaryFolder() {
 // which lies under the user's profile: the folder goes as "%TEMP%\".
 void reportFailure(const std::string& failureText, int elapsed) {
   reportInstallEnd(1, withTemporaryFolderHidden(failureText, temporaryFolder()), elapsed, kSystem);
+}
+
+// Free bytes for us on the volume of `folder`, which may not exist yet: the
+// nearest folder on its way that does. When no answer comes at all, no
+// limit: a package is not refused on a guess.
+uint64_t freeSpaceFor(std::string folder) {
+  for (;;) {
+    ULARGE_INTEGER available = {};
+    if (GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr)) return available.QuadPart;
+    const size_t cut = folder.find_last_of("\\/");
+    if (cut == std::string::npos || cut + 1 >= folder.size()) return UINT64_MAX;
+    // Down to the drive's root, with its separator: "C:" alone is another folder.
+    folder.resize(cut == 2 && folder[1] == ':' ? cut + 1 : cut);
+  }
+}
+
+// Whether entry `index` of the checked package is a program the maker
+// signed. It is unpacked into a file of the run, held while its signature
+// is checked, then deleted; the program installed is unpacked again from
+// the same held package.
+bool isMakersProgram(PackageCheck& check, int32_t index) {
+  HeldFile copy(temporaryFolder() + randomName(12) + ".exe");
+  if (!copy.create()) return false;
+  const auto write = [&copy](const char* data, size_t size) { return copy.write(data, size); };
+  if (readZipEntry(check.archive, index, write) != kZipOk) return false;
+  return checkSignature(copy.handle(), copy.path(), settings::makerSigner).trusted;
+}
+
+// Whether the package can be installed, before anything of the installed
+// product is touched; `failureText` gets the extraction's text otherwise.
+bool isInstallable(const HeldFile& package, const std::string& folder, std::string& failureText) {
+  PackageCheck check;
+  check.archiveFile = package.handle();
+  if (!check.run(package.path(), folder, freeSpaceFor(folder), failureText)) return false;
+  for (const int32_t program : {check.program, check.uninstaller}) {
+    if (program >= 0 && !isMakersProgram(check, program)) {
+      failureText = "TUnzipItem error code05";
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -66,7 +110,7 @@ bool Install::run(const std::string& folder) {
   // through what is there), on its first bytes, and stays held by us from
   // then until it is deleted; only whether it was made counts afterwards.
   packagePath = temporaryFolder() + randomName(12) + ".zip";
-  PackageFile package(packagePath);
+  HeldFile package(packagePath);
   std::string failureText = "download error";
   const DownloadSink sink = [&package](const char* data, size_t size) {
     // A name taken already: the transfer fails, whatever is there stays.
@@ -101,20 +145,9 @@ bool Install::run(const std::string& folder) {
     return false;
   }
 
-  // STEP 3: make room for the new files.
-  terminateProcessesByName("Korvane.exe");
-  removePreviousFiles(folder);
-  onStage(InstallStage::Extracting);
-
-  // STEP 4: unpack, reading the package through the handle we made it
-  // with. Only the product's program tells whether it worked.
-  failureText = "unzip error 03";
-  ZipExtractor extractor;
-  extractor.archiveFile = package.handle();
-  extractor.extractAll(packagePath, folder, failureText);
-  const std::string program = folder + "\\Korvane.exe";
-
-  if (!pathExists(program)) {
+  // The end of a package that cannot be installed, or whose extraction
+  // failed: the extraction's text and the package's size.
+  const auto extractionFailed = [&](std::string text) {
     const uint32_t size = fileSize(packagePath);
     const DWORD code = GetLastError();  // after the size query, as reported
     char detail[64] = {};
@@ -122,11 +155,33 @@ bool Install::run(const std::string& folder) {
                   static_cast<unsigned>(size));
     onStage(InstallStage::ExtractFailed);
     const int elapsed = secondsSince(start);
-    failureText += detail;
-    reportFailure(failureText, elapsed);
+    reportFailure(text + detail, elapsed);
     package.discard();
     return false;
+  };
+
+  // STEP 3: a package that cannot be installed (an error page saved as the
+  // package, a broken archive, a program the maker did not sign) must fail
+  // while the installed product still works.
+  failureText = "unzip error 03";
+  if (!isInstallable(package, folder, failureText)) {
+    onStage(InstallStage::Extracting);
+    return extractionFailed(failureText);
   }
+
+  // Make room for the new files.
+  terminateProcessesByName("Korvane.exe");
+  removePreviousFiles(folder);
+  onStage(InstallStage::Extracting);
+
+  // STEP 4: unpack, reading the package through the handle we made it
+  // with. An old Korvane.exe that survived a failed extraction is no
+  // installation.
+  ZipExtractor extractor;
+  extractor.archiveFile = package.handle();
+  const bool extracted = extractor.extractAll(packagePath, folder, failureText);
+  const std::string program = folder + "\\Korvane.exe";
+  if (!extracted || !pathExists(program)) return extractionFailed(failureText);
 
   // STEP 5: links and registration, both best effort.
   package.discard();

@@ -4,6 +4,8 @@
 
 #include <tlhelp32.h>
 
+#include <vector>
+
 #include "base/ascii.h"
 #include "base/win_handles.h"
 
@@ -17,11 +19,30 @@ std::string programKey(const std::string& name) {
 // An exit code nobody's program returns by itself, visible to whoever waits.
 constexpr UINT kEndedExitCode = 0xFFFFFFFF;
 
-bool endProcess(DWORD processId) {
-  const ScopedHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, processId));
+// How long the ended processes get, together, to be gone: until then their
+// program and libraries are mapped, and their files can be neither deleted
+// nor replaced.
+constexpr DWORD kExitWaitMilliseconds = 5000;
+
+// Ends the process; its handle goes to `ended`, for waiting, where the
+// process lets us wait on it.
+bool endProcess(DWORD processId, std::vector<ScopedHandle>& ended) {
+  ScopedHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId));
+  const bool waitable = static_cast<bool>(process);
+  if (!waitable) process.reset(OpenProcess(PROCESS_TERMINATE, FALSE, processId));
   if (!process) return false;
   TerminateProcess(process.get(), kEndedExitCode);
+  if (waitable) ended.push_back(std::move(process));
   return true;
+}
+
+void waitUntilGone(const std::vector<ScopedHandle>& ended) {
+  const ULONGLONG deadline = GetTickCount64() + kExitWaitMilliseconds;
+  for (const ScopedHandle& process : ended) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) return;
+    WaitForSingleObject(process.get(), static_cast<DWORD>(deadline - now));
+  }
 }
 
 // Tokens and privileges exist on the NT family only.
@@ -84,17 +105,19 @@ bool terminateProcessesByName(const std::string& name) {
   const ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) return true;
   const DWORD self = GetCurrentProcessId();
+  std::vector<ScopedHandle> ended;
   PROCESSENTRY32 entry = {};
   entry.dwSize = sizeof(entry);
   for (BOOL more = Process32First(snapshot.get(), &entry); more;
        more = Process32Next(snapshot.get(), &entry)) {
     if (entry.th32ProcessID == self) continue;
     if (programKey(entry.szExeFile).find(key) == std::string::npos) continue;
-    if (endProcess(entry.th32ProcessID) || !isNtPlatform()) continue;
+    if (endProcess(entry.th32ProcessID, ended) || !isNtPlatform()) continue;
     // Another user's process, or one that guards itself: an administrator
     // may still open it with the debug privilege.
     const DebugPrivilege privilege;
-    if (privilege.enabled()) endProcess(entry.th32ProcessID);
+    if (privilege.enabled()) endProcess(entry.th32ProcessID, ended);
   }
+  waitUntilGone(ended);
   return true;
 }

@@ -11,5 +11,6 @@
 // again with the debug privilege, enabled in the calling thread's token (the
 // process's when the thread has none) and put back to its previous state
 // before the next process. A name whose last component is empty ends nothing.
-// Does not wait for the processes to go. Returns true, always.
+// Then waits, five seconds at most in all, until the ended processes are
+// gone: until then their files cannot be replaced. Returns true, always.
 bool terminateProcessesByName(const std::string& name);

@@ -20,6 +20,8 @@ apt_packages=(
   googletest libgtest-dev libgmock-dev libstb-dev
   libcurl4-openssl-dev libzip-dev libpugixml-dev
   clang-14 libclang-rt-14-dev
+  osslsigncode
+  nginx
 )
 
 install_apt_packages() {

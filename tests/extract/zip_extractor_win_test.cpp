@@ -161,14 +161,23 @@ TEST_F(WindowsExtraction, NamesBeyondTheCodePageAreWrittenExactly) {
   EXPECT_FALSE(fileContent(scratch.file("x.dll")).has_value());
   EXPECT_FALSE(fileContent(joinPath(root, "x.dll")).has_value());
 
-  // One name beyond the limit only through its surrogate pairs: the limit
-  // counts UTF-16 units, as Windows does.
+  // One name beyond the limit only through a surrogate pair: the limit
+  // counts UTF-16 units, as Windows does. (Folders of 40 emoji keep every
+  // component within what the host's file system takes.)
+  const std::string smile = "\xF0\x9F\x98\x80";
   const size_t room = files::kMaxPath - dest.size() - 1;
-  std::string emoji;
-  for (size_t i = 0; i < room / 2; ++i) emoji += "\xF0\x9F\x98\x80";
-  writeZip(package, {{emoji, "fits"}});
+  std::string prefix;
+  size_t units = 0;
+  while (units + 81 + 3 <= room) {
+    for (int i = 0; i < 40; ++i) prefix += smile;
+    prefix += "/";
+    units += 81;
+  }
+  const std::string fits = prefix + smile + std::string(room - units - 2, 'a');
+  const std::string tooLong = prefix + smile + smile + std::string(room - units - 3, 'a');
+  writeZip(package, {{fits, "fits"}});
   EXPECT_TRUE(extract()) << errorText;
-  writeZip(package, {{emoji + "\xF0\x9F\x98\x80", "one too many"}});
+  writeZip(package, {{tooLong, "one too many"}});
   errorText = kTextBefore;
   EXPECT_FALSE(extract());
   EXPECT_EQ(errorText, "TUnzipItem error code05");

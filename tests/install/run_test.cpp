@@ -8,14 +8,18 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <cctype>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "install/install.h"
-#include "install/package_file.h"
+#include "install/held_file.h"
 #include "install/previous_files.h"
 #include "extract/zip_extractor.h"
 #include "service/http.h"
@@ -222,7 +226,10 @@ TEST_F(InstallRun, PackageThatIsNoArchiveEndsInExtractionFailure) {
   ASSERT_FALSE(run());
   const std::vector<int32_t> expected{1, 2, 3, -3};
   EXPECT_EQ(stages(), expected);
-  EXPECT_FALSE(std::filesystem::exists(productFolder() + "\\Korvane.exe"));  // the clean-up took it
+  // Refused before the clean-up: what was installed stays.
+  std::string kept;
+  std::getline(std::ifstream(productFolder() + "\\Korvane.exe"), kept);
+  EXPECT_EQ(kept, "old program");
   const std::string error = errorOf(endReport());
   const std::string opening =
       "OpenZip error code 02 " + withTemporaryFolderHidden(Install::instance().packagePath, temporaryFolder()) + " ";
@@ -253,19 +260,155 @@ TEST_F(InstallRun, EndReportNamesNoUserAndAddsNoField) {
   EXPECT_EQ(errorOf(body).substr(0, 29), "OpenZip error code 02 %TEMP%\\") << body;
 }
 
-TEST_F(InstallRun, OldProgramThatSurvivesTheCleanUpCountsAsInstalled) {
-  std::filesystem::create_directories(productFolder());
-  const std::string program = productFolder() + "\\Korvane.exe";
-  // Held open without sharing, as by a copy that could not be ended.
-  ScopedHandle held(CreateFileA(program.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  ASSERT_TRUE(held);
-  standin::setScenario("package=not_found");
+// Every file under `folder` with its content, by path relative to it.
+std::map<std::string, std::string> filesUnder(const std::string& folder) {
+  std::map<std::string, std::string> found;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!item.is_regular_file()) continue;
+    std::ifstream in(item.path(), std::ios::binary);
+    found[std::filesystem::relative(item.path(), folder).string()] =
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return found;
+}
 
-  EXPECT_TRUE(run());
-  const std::vector<int32_t> expected{1, 2, 3, 4, 5, 10};
+// Korvane.exe started from the product folder, as a user would have it.
+struct RunningProduct {
+  explicit RunningProduct(const std::string& folder) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    std::string command = "\"" + folder + "\\Korvane.exe\"";
+    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                       &info)) {
+      process.reset(info.hProcess);
+      CloseHandle(info.hThread);
+      WaitForInputIdle(process.get(), 10000);
+    }
+  }
+  ~RunningProduct() {
+    if (running()) TerminateProcess(process.get(), 0);
+  }
+  bool running() const { return process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT; }
+  ScopedHandle process;
+};
+
+class InstalledProduct : public InstallRun {
+ protected:
+  void SetUp() override {
+    InstallRun::SetUp();
+    ASSERT_TRUE(run()) << "the installation the cases start from";
+    installedFiles = filesUnder(productFolder());
+    ASSERT_FALSE(installedFiles.empty());
+  }
+
+  // The version check names `package` (one the stand-in serves by name).
+  void offer(const std::string& package, const std::string& version) {
+    standin::reset();
+    standin::setScenario("getversion=custom&body=" + formEncoded("{\"code\":0,\"durl\":\"" +
+                                                                standin::httpsUrl("/products/" + package) +
+                                                                "\",\"newver\":\"" + version + "\"}"));
+    events.clear();
+  }
+
+  // A run over the installed product that must end before touching it.
+  void expectRefused(const std::string& package, const std::string& textStart,
+                     const std::string& packageScenario = "") {
+    SCOPED_TRACE(package);
+    RunningProduct product(productFolder());
+    ASSERT_TRUE(product.running());
+    offer(package, "9.3.0");
+    if (!packageScenario.empty()) standin::setScenario(packageScenario);
+    EXPECT_FALSE(run());
+    const std::vector<int32_t> expected{1, 2, 3, -3};
+    EXPECT_EQ(stages(), expected);
+    const std::string error = errorOf(endReport());
+    EXPECT_EQ(error.substr(0, textStart.size()), textStart) << error;
+    EXPECT_TRUE(std::regex_search(error, std::regex("GetLastError\\(\\):-?\\d+ size \\d+$"))) << error;
+    EXPECT_TRUE(product.running()) << "the running Korvane was ended";
+    EXPECT_TRUE(filesUnder(productFolder()) == installedFiles) << "the installed files changed";
+    std::string folder, version;
+    ASSERT_EQ(readProductRegistration(folder, version), 0);
+    EXPECT_EQ(version, "9.2.190");
+  }
+
+  // A later version installs normally afterwards.
+  void expectUpdate() {
+    offer("korvane-9.3.0.zip", "9.3.0");
+    EXPECT_TRUE(run());
+    EXPECT_EQ(stages().back(), 10);
+    std::string folder, version;
+    ASSERT_EQ(readProductRegistration(folder, version), 0);
+    EXPECT_EQ(version, "9.3.0");
+    EXPECT_TRUE(filesUnder(productFolder()) != installedFiles);
+  }
+
+  static std::string formEncoded(const std::string& text) {
+    std::string encoded;
+    for (const unsigned char c : text) {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      encoded += std::isalnum(c) ? std::string(1, static_cast<char>(c)) : std::string(escaped);
+    }
+    return encoded;
+  }
+
+  std::map<std::string, std::string> installedFiles;
+};
+
+const char kOpenFailure[] = "OpenZip error code 02 %TEMP%\\";
+const char kRefusedEntry[] = "TUnzipItem error code05";
+
+TEST_F(InstalledProduct, WhatIsNoPackageNeverCostsTheInstalledProduct) {
+  expectRefused("korvane.zip", kOpenFailure, "package=not_found");  // a 404 page saved as the package
+  expectRefused("page.zip", kOpenFailure);     // a portal's page with status 200
+  expectRefused("cut.zip", kOpenFailure);
+  expectUpdate();
+}
+
+TEST_F(InstalledProduct, APackageThatCannotBeInstalledNeverCostsTheInstalledProduct) {
+  expectRefused("no-program.zip", "unzip error 03");
+  expectRefused("huge.zip", kRefusedEntry);  // declares more than the disk has free
+  expectRefused("refused-name.zip", kRefusedEntry);
+  expectUpdate();
+}
+
+TEST_F(InstalledProduct, OnlyProgramsTheMakerSignedAreInstalled) {
+  for (const char* package : {"unsigned.zip", "tampered.zip", "other-signer.zip", "unsigned-uninstaller.zip"}) {
+    expectRefused(package, kRefusedEntry);
+  }
+  expectUpdate();
+}
+
+TEST_F(InstalledProduct, AProgramThatCannotBeReplacedIsAFailureNotSuccess) {
+  // Held open without sharing, as by a copy that could not be ended.
+  const std::string program = productFolder() + "\\Korvane.exe";
+  ScopedHandle held(CreateFileA(program.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
+  ASSERT_TRUE(held);
+  offer("korvane-9.3.0.zip", "9.3.0");
+  EXPECT_FALSE(run());
+  const std::vector<int32_t> expected{1, 2, 3, -3};
   EXPECT_EQ(stages(), expected);
-  EXPECT_NE(endReport().find("&error=success&"), std::string::npos);
+  EXPECT_EQ(errorOf(endReport()).substr(0, 23), kRefusedEntry);
+  std::string folder, version;
+  ASSERT_EQ(readProductRegistration(folder, version), 0);
+  EXPECT_EQ(version, "9.2.190");
+}
+
+TEST_F(InstalledProduct, AReadOnlyProgramOfTheLastVersionIsReplaced) {
+  const std::string program = productFolder() + "\\Korvane.exe";
+  ASSERT_TRUE(SetFileAttributesA(program.c_str(), FILE_ATTRIBUTE_READONLY));
+  expectUpdate();
+  EXPECT_TRUE(filesUnder(productFolder())["Korvane.exe"] != installedFiles["Korvane.exe"]);
+}
+
+TEST_F(InstalledProduct, TheRunningProductIsEndedAndReplaced) {
+  RunningProduct product(productFolder());
+  ASSERT_TRUE(product.running());
+  expectUpdate();
+  EXPECT_FALSE(product.running());
+  EXPECT_TRUE(filesUnder(productFolder())["Korvane.exe"] != installedFiles["Korvane.exe"]);
 }
 
 TEST_F(InstallRun, StalledDownloadEndsTheRun) {
@@ -295,12 +438,12 @@ Tampering tamperWith(const std::string& package, const std::string& other) {
   return done;
 }
 
-TEST(PackageFile, IsMadeNewAndHeldUntilDiscarded) {
+TEST(HeldFile, IsMadeNewAndHeldUntilDiscarded) {
   ScratchFolder scratch;
   std::filesystem::create_directories(scratch.path());
   const std::string other = scratch.file("other.zip");
   { std::ofstream(other, std::ios::binary) << "someone else's"; }
-  PackageFile package(scratch.file("package.zip"));
+  HeldFile package(scratch.file("package.zip"));
   ASSERT_TRUE(package.create());
   ASSERT_TRUE(package.write("PK", 2));
   EXPECT_FALSE(package.create());  // once
@@ -321,13 +464,13 @@ TEST(PackageFile, IsMadeNewAndHeldUntilDiscarded) {
   EXPECT_FALSE(std::filesystem::exists(package.path()));
 }
 
-TEST(PackageFile, NeverTouchesWhatIsAlreadyAtItsName) {
+TEST(HeldFile, NeverTouchesWhatIsAlreadyAtItsName) {
   ScratchFolder scratch;
   std::filesystem::create_directories(scratch.path());
   const std::string planted = scratch.file("package.zip");
   { std::ofstream(planted, std::ios::binary) << "planted"; }
   {
-    PackageFile package(planted);
+    HeldFile package(planted);
     EXPECT_FALSE(package.create());
     EXPECT_FALSE(package.write("x", 1));
   }  // and discarding it on the way out deletes nothing

@@ -4,13 +4,15 @@ Korvane Setup unpacks into the product folder.
 
     pack.py --out korvane-9.2.190.zip --version 9.2.190 --program Korvane.exe
             --uninstaller unins000.exe --files product/files [--strip STRIP]
+            [--sign-dir DIR --signer NAME]
 
 At the package's root: Korvane.exe, unins000.exe, readme.txt (from FILES,
 "{version}" filled in), every other file and folder below FILES, the data
 file data/core.pak, and uninstall.lst, the uninstaller's list of all of these and of itself: one
 path a line, "\\" between folders, a folder's path ending in "\\". Entries are
 deflated; the same inputs give the same bytes. With --strip, the programs go
-in without their debugging information.
+in without their debugging information; with --sign-dir, signed by the test
+certificate of --signer (sign.py), as the installer wants them.
 """
 import argparse
 import io
@@ -20,6 +22,9 @@ import subprocess
 import sys
 import tempfile
 import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sign  # noqa: E402
 
 MANIFEST = "uninstall.lst"
 # The installer keeps these for the user on every update: a package that
@@ -45,8 +50,10 @@ def program_bytes(path, strip):
 
 def package_entries(args):
     """(name in the archive, bytes or None for a folder), in archive order."""
-    entries = [("Korvane.exe", program_bytes(args.program, args.strip)),
-               ("unins000.exe", program_bytes(args.uninstaller, args.strip))]
+    programs = [program_bytes(args.program, args.strip), program_bytes(args.uninstaller, args.strip)]
+    if args.sign_dir:
+        programs = [sign.sign(args.sign_dir, args.signer, data) for data in programs]
+    entries = [("Korvane.exe", programs[0]), ("unins000.exe", programs[1])]
     for folder, subfolders, files in os.walk(args.files):
         subfolders.sort()
         relative = os.path.relpath(folder, args.files).replace(os.sep, "/")
@@ -96,6 +103,8 @@ def main():
     parser.add_argument("--uninstaller", required=True)
     parser.add_argument("--files", required=True)
     parser.add_argument("--strip", help="strip tool of the programs' toolchain")
+    parser.add_argument("--sign-dir", help="folder of the test signing certificates")
+    parser.add_argument("--signer", help="common name of the signing certificate")
     args = parser.parse_args()
     data = pack(package_entries(args))
     # Whole or not at all: an interrupted build must not leave a package

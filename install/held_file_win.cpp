@@ -1,6 +1,6 @@
-#include "install/package_file.h"
+#include "install/held_file.h"
 
-bool PackageFile::create() {
+bool HeldFile::create() {
   if (file_) return false;
   // DELETE: the file goes through this handle, never by its name, which by
   // then could stand for something else.
@@ -9,7 +9,7 @@ bool PackageFile::create() {
   return static_cast<bool>(file_);
 }
 
-bool PackageFile::write(const char* data, size_t size) {
+bool HeldFile::write(const char* data, size_t size) {
   if (!file_) return false;
   while (size > 0) {
     const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
@@ -21,7 +21,7 @@ bool PackageFile::write(const char* data, size_t size) {
   return true;
 }
 
-void PackageFile::discard() {
+void HeldFile::discard() {
   if (!file_) return;
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = TRUE;

@@ -1,8 +1,9 @@
-// The downloaded package, held from its creation until it is deleted. The
-// package waits in the user's temporary folder, where any of the user's
-// programs can write, while we run elevated and will start what it holds:
-// nobody else may write, rename, replace or delete it meanwhile, and
-// nothing already at its name (a file, a link planted there) is touched.
+// A file of the run in the user's temporary folder, held from its creation
+// until it is deleted: the downloaded package, and the copies of its
+// programs whose signatures are checked. Any of the user's programs can
+// write there, while we run elevated and will start what the package holds:
+// nobody else may write, rename, replace or delete such a file meanwhile,
+// and nothing already at its name (a file, a link planted there) is touched.
 #pragma once
 
 #include <cstddef>
@@ -10,12 +11,12 @@
 
 #include "base/win_handles.h"
 
-class PackageFile {
+class HeldFile {
  public:
-  explicit PackageFile(std::string path) : path_(std::move(path)) {}
-  ~PackageFile() { discard(); }
-  PackageFile(const PackageFile&) = delete;
-  PackageFile& operator=(const PackageFile&) = delete;
+  explicit HeldFile(std::string path) : path_(std::move(path)) {}
+  ~HeldFile() { discard(); }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
 
   const std::string& path() const { return path_; }
 

@@ -1,0 +1,85 @@
+#include "system/signature.h"
+
+#include <softpub.h>
+#include <wincrypt.h>
+#include <wintrust.h>
+
+namespace {
+
+std::wstring wideOf(UINT codePage, const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int size = static_cast<int>(text.size());
+  const int length = MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
+  if (length <= 0) return std::wstring();
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(codePage, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+std::string utf8Of(const std::wstring& wide) {
+  if (wide.empty()) return std::string();
+  const int size = static_cast<int>(wide.size());
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return std::string();
+  std::string text(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
+  return text;
+}
+
+// The verification's state, released however the check ends.
+class Verification {
+ public:
+  Verification(HANDLE file, const std::wstring& path) {
+    fileInfo_.cbStruct = sizeof fileInfo_;
+    fileInfo_.pcwszFilePath = path.c_str();
+    fileInfo_.hFile = file;
+    data_.cbStruct = sizeof data_;
+    data_.dwUIChoice = WTD_UI_NONE;
+    data_.fdwRevocationChecks = WTD_REVOKE_NONE;
+    data_.dwUnionChoice = WTD_CHOICE_FILE;
+    data_.pFile = &fileInfo_;
+    data_.dwStateAction = WTD_STATEACTION_VERIFY;
+    data_.dwProvFlags = WTD_CACHE_ONLY_URL_RETRIEVAL;
+    // INVALID_HANDLE_VALUE: no window, never any user interface.
+    status_ = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action_, &data_);
+  }
+  ~Verification() {
+    data_.dwStateAction = WTD_STATEACTION_CLOSE;
+    WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action_, &data_);
+  }
+  Verification(const Verification&) = delete;
+  Verification& operator=(const Verification&) = delete;
+
+  LONG status() const { return status_; }
+
+  // The common name of the certificate that signed, or empty.
+  std::string signerName() const {
+    CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(data_.hWVTStateData);
+    CRYPT_PROVIDER_SGNR* signer = provider != nullptr ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
+    CRYPT_PROVIDER_CERT* certificate = signer != nullptr ? WTHelperGetProvCertFromChain(signer, 0) : nullptr;
+    if (certificate == nullptr || certificate->pCert == nullptr) return std::string();
+    wchar_t name[256] = {};
+    char oid[] = szOID_COMMON_NAME;
+    const DWORD length = CertGetNameStringW(certificate->pCert, CERT_NAME_ATTR_TYPE, 0, oid, name, 256);
+    return length > 1 ? utf8Of(std::wstring(name, length - 1)) : std::string();
+  }
+
+ private:
+  GUID action_ = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+  WINTRUST_FILE_INFO fileInfo_ = {};
+  WINTRUST_DATA data_ = {};
+  LONG status_ = TRUST_E_NOSIGNATURE;
+};
+
+}  // namespace
+
+SignatureCheck checkSignature(HANDLE file, const std::string& path, const std::string& signer) {
+  SignatureCheck result;
+  const std::wstring widePath = wideOf(CP_ACP, path);
+  const Verification verification(file, widePath);
+  result.status = verification.status();
+  if (result.status != ERROR_SUCCESS) return result;
+  result.subject = verification.signerName();
+  result.trusted = !signer.empty() && result.subject == signer;
+  return result;
+}
