@@ -41,11 +41,10 @@ TEST(TerminateProcessesByName, EndsEveryProgramWhoseNameContainsTheLastComponent
       children.push_back(std::make_unique<Child>(scratch.file(copy.file)));
     }
     EXPECT_TRUE(terminateProcessesByName(name));
-    // The ended ones first: once they are gone, so would be any other that
-    // the call ended.
+    // Gone by the time it returns: their files are free for the clean-up.
     for (size_t i = 0; i < children.size(); ++i) {
       if (copies[i].ends) {
-        EXPECT_EQ(children[i]->exitCode(), kEnded) << copies[i].file;
+        EXPECT_EQ(children[i]->exitCode(kNoWait), kEnded) << copies[i].file;
       }
     }
     for (size_t i = 0; i < children.size(); ++i) {
