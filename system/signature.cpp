@@ -4,6 +4,8 @@
 #include <wincrypt.h>
 #include <wintrust.h>
 
+#include "base/win_handles.h"
+
 namespace {
 
 std::wstring wideOf(UINT codePage, const std::string& text) {
@@ -25,6 +27,16 @@ std::string utf8Of(const std::wstring& wide) {
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
   return text;
 }
+
+// What WinVerifyTrust loads by name (the signature's reader, the network
+// retrieval), taken from System32 before it, so that no copy beside the
+// program answers to those names: Wine's wintrust looks for them past the
+// process's restriction. Held while the check runs.
+struct TrustHelpers {
+  ScopedModule imageHelp{LoadLibraryExA("imagehlp.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)};
+  ScopedModule debugHelp{LoadLibraryExA("dbghelp.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)};
+  ScopedModule retrieval{LoadLibraryExA("cryptnet.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)};
+};
 
 // The verification's state, released however the check ends.
 class Verification {
@@ -76,6 +88,7 @@ class Verification {
 SignatureCheck checkSignature(HANDLE file, const std::string& path, const std::string& signer) {
   SignatureCheck result;
   const std::wstring widePath = wideOf(CP_ACP, path);
+  const TrustHelpers helpers;
   const Verification verification(file, widePath);
   result.status = verification.status();
   if (result.status != ERROR_SUCCESS) return result;
