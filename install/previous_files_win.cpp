@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "base/wide_text.h"
 #include "base/win_handles.h"
 
 namespace {
@@ -34,18 +35,10 @@ void removeBelow(const std::wstring& folder) {
   } while (FindNextFileW(find.get(), &entry));
 }
 
-std::wstring ansiToWide(const std::string& text) {
-  const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (length <= 0) return std::wstring();
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
-
 }  // namespace
 
 void removePreviousFiles(const std::string& folder) {
-  std::wstring base = ansiToWide(folder);
+  std::wstring base = toWide(CP_ACP, folder);
   if (base.empty()) return;
   // The product folder itself may be a link planted to send the deletions
   // elsewhere.

@@ -4,29 +4,10 @@
 #include <wincrypt.h>
 #include <wintrust.h>
 
+#include "base/wide_text.h"
 #include "base/win_handles.h"
 
 namespace {
-
-std::wstring wideOf(UINT codePage, const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int size = static_cast<int>(text.size());
-  const int length = MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
-  if (length <= 0) return std::wstring();
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(codePage, 0, text.data(), size, wide.data(), length);
-  return wide;
-}
-
-std::string utf8Of(const std::wstring& wide) {
-  if (wide.empty()) return std::string();
-  const int size = static_cast<int>(wide.size());
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  if (length <= 0) return std::string();
-  std::string text(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
-  return text;
-}
 
 // What WinVerifyTrust loads by name (the signature's reader, the network
 // retrieval), taken from System32 before it, so that no copy beside the
@@ -73,7 +54,7 @@ class Verification {
     wchar_t name[256] = {};
     char oid[] = szOID_COMMON_NAME;
     const DWORD length = CertGetNameStringW(certificate->pCert, CERT_NAME_ATTR_TYPE, 0, oid, name, 256);
-    return length > 1 ? utf8Of(std::wstring(name, length - 1)) : std::string();
+    return length > 1 ? toUtf8(std::wstring(name, length - 1)) : std::string();
   }
 
  private:
@@ -87,7 +68,7 @@ class Verification {
 
 SignatureCheck checkSignature(HANDLE file, const std::string& path, const std::string& signer) {
   SignatureCheck result;
-  const std::wstring widePath = wideOf(CP_ACP, path);
+  const std::wstring widePath = toWide(CP_ACP, path);
   const TrustHelpers helpers;
   const Verification verification(file, widePath);
   result.status = verification.status();
