@@ -1,13 +1,240 @@
 #!/usr/bin/env bash
-# Extraction throughput of our extractor against Info-ZIP's `unzip -o` on the
-# same package (~1,000 files, ~200 MB), natively, in one run; prints the
-# ratio. An optimised build without sanitizers goes to build/bench; the
-# package is made there once and kept. Extra arguments go to extract_bench
-# (--rounds N).
+# Every benchmark of the installer in one run, each figure beside the peer
+# measured in the same run (the machine is shared and noisy: ratios, not
+# times), printed as one table and written as JSON to build/bench/results.json.
+#
+#   bench/run.sh [--quick]
+#
+# Optimised builds: the bench preset (native) and bench-win64 (the shipped
+# build type with the test settings, run under Wine on its own test bed).
+# Every figure is the median of several rounds; --quick makes one round of
+# small sizes, only to prove that the command still works (tools/test.sh).
+#
+# Servers, all on loopback and ended on exit: the release-service stand-in
+# (tools/standin) for the version check and the reports, and nginx with the
+# stand-in's certificate for the packages (the download host of
+# bench-win64), fast enough that neither client waits for it (the table
+# checks that native curl beats both Windows clients).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build/bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_BUILD_TESTS=OFF \
-  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
-cmake --build "$build" --target extract_bench >/dev/null
-exec "$build/bench/extract_bench" "$build/work" "$@"
+repo=$(pwd)
+
+quick=0
+for arg in "$@"; do
+  case $arg in
+    --quick) quick=1 ;;
+    *) echo "usage: bench/run.sh [--quick]" >&2; exit 2 ;;
+  esac
+done
+if ((quick)); then
+  rounds=1 download_mb=16 extract_files=100 extract_mb=10 install_mb=16 handover_mb=16
+  memory_sizes=(16 48)
+else
+  rounds=5 download_mb=500 extract_files=1000 extract_mb=200 install_mb=100 handover_mb=200
+  memory_sizes=(50 200 500)
+fi
+
+native=build/bench
+win=build/bench-win64
+results=$native/results
+data=$win/bench-data
+log() { printf '== %s\n' "$*" >&2; }
+winpath() { local p; p=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); printf 'Z:%s' "${p//\//\\}"; }
+
+# -- builds -------------------------------------------------------------------
+
+quietly() { # runs a command, showing its output only when it fails
+  local out
+  out=$(mktemp)
+  "$@" >"$out" 2>&1 || { cat "$out" >&2; rm -f "$out"; return 1; }
+  rm -f "$out"
+}
+
+log "builds (bench, bench-win64)"
+quietly cmake --preset bench
+quietly cmake --build --preset bench --target extract_bench toolkit_bench
+quietly cmake --preset bench-win64
+windows_targets=(KorvaneSetup korvane_package download_bench install_bench install_parts setup_bench
+                 bare_window handover_bench extract_bench)
+quietly cmake --build --preset bench-win64 --target "${windows_targets[@]}"
+
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$win/CMakeCache.txt"; }
+http_port=$(cache_value KORVANE_STANDIN_HTTP_PORT)
+https_port=$(cache_value KORVANE_STANDIN_HTTPS_PORT)
+wronghost_port=$(cache_value KORVANE_STANDIN_WRONGHOST_PORT)
+download_host=$(cache_value KORVANE_DOWNLOAD_HOST)
+standin_dir=$(cache_value KORVANE_STANDIN_DIR)
+nginx_port=${download_host##*:}
+
+# The curl tool for Windows from the libcurl sources and options the
+# bootstrap builds the library with (its recipe, read from it), the tool
+# switched on.
+curl_version=$(dpkg-query -W -f='${source:Version}' libcurl4-openssl-dev)
+curl_tool=$win/curl-tool-$curl_version/src/curl.exe
+build_curl_tool() {
+  [ -f "$curl_tool" ] && return
+  local cache=${KORVANE_DEPS_CACHE:-/var/cache/korvane-deps} version=$curl_version options=()
+  [ -d "$cache/src/curl-$version" ] || { echo "bench: no curl $version sources; run tools/bootstrap.sh" >&2; exit 1; }
+  mapfile -t options < <(sed -n '/^    curl)/,/;;/p' tools/bootstrap.sh | grep -o -- '-D[A-Z0-9_]*=[^ ]*' |
+                         sed 's/^-DBUILD_CURL_EXE=OFF$/-DBUILD_CURL_EXE=ON/')
+  log "the curl tool from curl $version's sources (once)"
+  quietly cmake -S "$cache/src/curl-$version" -B "$win/curl-tool-$version" -G Ninja -Wno-dev \
+    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-x86_64-w64-mingw32.cmake" -DKORVANE_NO_DEPS=ON \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
+    -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/x86_64-w64-mingw32/include \
+    "${options[@]}"
+  quietly cmake --build "$win/curl-tool-$version" --target curl
+}
+build_curl_tool
+
+# -- data ---------------------------------------------------------------------
+
+mkdir -p "$data" "$results"
+rm -f "$results"/*.txt "$results"/size.json "$results"/programs.log
+blob=$data/blob-$download_mb.bin
+if [ ! -f "$blob" ]; then
+  head -c "${download_mb}M" /dev/urandom >"$blob.part"
+  mv "$blob.part" "$blob"
+fi
+package() { # megabytes -> the package's file name in $data, made when missing or stale
+  local name=korvane-$1.zip
+  python3 bench/make_package.py "$win/product/package/korvane-$(cache_value KORVANE_PRODUCT_VERSION).zip" \
+    "$data/$name" "$1"
+  printf '%s\n' "$name"
+}
+
+# -- servers and the test bed -----------------------------------------------------
+
+nginx_dir=$win/bench-nginx
+paced_mb_per_s=40
+stop_all() {
+  tools/wine/winebed.sh stop "$win" >/dev/null 2>&1 || true
+  if [ -f "$nginx_dir/nginx.pid" ]; then
+    kill "$(cat "$nginx_dir/nginx.pid")" 2>/dev/null || true
+    rm -f "$nginx_dir/nginx.pid"
+  fi
+  tools/standin/standin-ctl stop "$standin_dir" >/dev/null 2>&1 || true
+}
+trap stop_all EXIT
+
+log "servers: stand-in on $http_port/$https_port, nginx on $nginx_port; test bed"
+quietly tools/standin/standin-ctl start "$standin_dir" --http-port "$http_port" --https-port "$https_port" \
+  --wronghost-port "$wronghost_port" --lifetime 7200
+mkdir -p "$nginx_dir"
+cat >"$nginx_dir/nginx.conf" <<EOF
+daemon on;
+worker_processes 1;
+pid $repo/$nginx_dir/nginx.pid;
+error_log $repo/$nginx_dir/error.log;
+events { worker_connections 64; }
+http {
+  access_log off;
+  # TLS cannot use sendfile; large reads and the fastest cipher both
+  # clients offer keep the server ahead of every client.
+  sendfile off;
+  output_buffers 2 1m;
+  ssl_protocols TLSv1.2;
+  ssl_ciphers ECDHE-RSA-AES128-GCM-SHA256;
+  server {
+    listen 127.0.0.1:$nginx_port ssl;
+    ssl_certificate $standin_dir/localhost.pem;
+    ssl_certificate_key $standin_dir/localhost.key;
+    location /products/ { alias $repo/$data/; }
+    # A line as a user may have it: the download then reports every step.
+    location /paced/ { alias $repo/$data/; limit_rate ${paced_mb_per_s}m; }
+    location / { root $repo/$data; }
+  }
+}
+EOF
+nginx -p "$repo/$nginx_dir" -c "$repo/$nginx_dir/nginx.conf" -e "$repo/$nginx_dir/error.log"
+quietly tools/wine/winebed.sh start "$win"
+wine_run() { tools/wine/winebed.sh run "$win" "$@" 2>>"$results/programs.log"; }
+ca=$standin_dir/ca.pem
+
+# The version check hands out this package of $data (at /products/, or at
+# /paced/ when a second argument says so).
+announce() {
+  curl -sf -o /dev/null -d getversion=custom --data-urlencode \
+    "body={\"code\":0,\"durl\":\"https://$download_host/${2:-products}/$1\",\"newver\":\"$(cache_value KORVANE_PRODUCT_VERSION)\"}" \
+    "http://127.0.0.1:$http_port/_control/scenario"
+}
+
+# -- figures ------------------------------------------------------------------
+
+log "download: ${download_mb} MB, $rounds rounds each"
+# Each client writes a file of its own, new in every round, as ours does.
+url=https://localhost:$nginx_port/$(basename "$blob")
+wine_run "$win/bench/download_bench.exe" "$url" "$(winpath "$data")" "$rounds" >"$results/download_ours.txt"
+timed_curl() { # label output curl-command... -> a result line; checks the size
+  local label=$1 out=$2 seconds
+  shift 2
+  rm -f "$out"
+  seconds=$("$@" -w '%{time_total}' "$url")
+  [ "$out" = /dev/null ] || [ "$(stat -c %s "$out")" = "$(stat -c %s "$blob")" ] ||
+    { echo "bench: $label received too little" >&2; exit 1; }
+  printf 'result %s %s\n' "$label" "$seconds"
+}
+for _ in $(seq "$rounds"); do
+  timed_curl curl.seconds "$data/curl-tool.out" wine_run "$curl_tool" -sS --ssl-revoke-best-effort \
+    --cacert "$(winpath "$ca")" -o "$(winpath "$data/curl-tool.out")"
+done >"$results/download_curl_tool.txt"
+for _ in $(seq "$rounds"); do
+  timed_curl curl.seconds "$data/curl-native.out" curl -sS --cacert "$ca" -o "$data/curl-native.out"
+  # What the server gives when nothing is written: it must outrun every client.
+  timed_curl server.seconds /dev/null curl -sS --cacert "$ca" -o /dev/null
+done >"$results/download_native.txt"
+rm -f "$data/curl-tool.out" "$data/curl-native.out"
+
+log "extraction: $extract_files files, $extract_mb MB"
+"$native/bench/extract_bench" "$native/work" --rounds "$rounds" --files "$extract_files" --mb "$extract_mb" \
+  >"$results/extract_native.txt"
+wine_run "$win/bench/extract_bench.exe" "$(winpath "$native/work")" --rounds "$rounds" \
+  --files "$extract_files" --mb "$extract_mb" >"$results/extract_wine.txt"
+
+log "first paint and idle memory: $((rounds * 2)) rounds"
+# Then the bare window loading every DLL the installer imports or binds at
+# its start, and that and COM as the installer's entry point starts it:
+# their share of its start.
+dlls=$(python3 tools/pe-imports.py "$win/app/KorvaneSetup.exe" | awk '{print $2}' | sort -fu | tr '\n' ' ')
+bare=$(winpath "$win/bench/bare_window.exe")
+wine_run "$win/bench/setup_bench.exe" paint "$((rounds * 2))" "$(winpath "$win/app/KorvaneSetup.exe")" \
+  "$bare" "$bare $dlls" "$bare --com $dlls" >"$results/setup.txt"
+
+log "report hand-over: a $handover_mb MB installation at $paced_mb_per_s MB/s"
+# Paced, so that the download reports every step; the download's own CPU
+# time from the same address.
+announce "$(package "$handover_mb")" paced
+wine_run "$win/bench/handover_bench.exe" 'C:\Program Files (x86)' >"$results/handover.txt"
+wine_run "$win/bench/download_bench.exe" "https://$download_host/paced/$(package "$handover_mb")" \
+  "$(winpath "$data")" 1 >"$results/handover_download.txt"
+printf 'result paced.mb_per_s %s\n' "$paced_mb_per_s" >>"$results/handover_download.txt"
+
+log "installation overhead: a $install_mb MB package, $rounds rounds"
+announce "$(package "$install_mb")"
+printf 'result package.mb %s\n' "$install_mb" >"$results/install_size.txt"
+for _ in $(seq "$rounds"); do
+  wine_run "$win/bench/install_bench.exe" 'C:\Program Files (x86)'
+done >"$results/install.txt"
+# The steps between the download and the extraction, one by one, on the
+# product the last round installed.
+wine_run "$win/bench/install_parts.exe" "$(winpath "$data/$(package "$install_mb")")" \
+  'C:\Program Files (x86)\Korvane' >"$results/install_parts.txt"
+
+for mb in "${memory_sizes[@]}"; do
+  log "peak memory: KorvaneSetup.exe installing a $mb MB package"
+  announce "$(package "$mb")"
+  { printf 'result package.mb %s\n' "$mb"
+    wine_run "$win/bench/setup_bench.exe" install "$(winpath "$win/app/KorvaneSetup.exe")"
+  } >"$results/memory_$mb.txt"
+done
+
+log "size: the shipped program (build/win32)"
+if [ ! -f build/win32/CMakeCache.txt ]; then quietly cmake --preset win32; fi
+quietly cmake --build --preset win32 --target KorvaneSetup
+python3 bench/size_report.py --json build/win32/app/KorvaneSetup.exe build/win32/KorvaneSetup.map \
+  build/win32/skin/korvane_skin.zip i686-w64-mingw32-strip >"$results/size.json"
+
+stop_all
+trap - EXIT
+python3 bench/table.py "$results" "$native/results.json"
+echo "(JSON: $native/results.json)"

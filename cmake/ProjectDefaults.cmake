@@ -28,3 +28,24 @@ function(korvane_add_library name)
   target_include_directories(korvane_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(korvane_${name} PUBLIC korvane::base)
 endfunction()
+
+# The same commit gives the same program wherever it is built: no build
+# paths in the objects (assertions, debugging information) and no link time
+# in the PE header. Set for every target of the project. No trailing
+# slash: the compiler's working folder, the build tree itself, is recorded
+# too; the later map wins where both match.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+                    -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
+if(WIN32)
+  add_link_options(LINKER:--no-insert-timestamp)
+  # The shipped build is as small as it links: each function and datum in
+  # a section of its own, so that the linker can drop what nothing uses
+  # (on i686 the unwind tables, which the linker keeps whole, still hold
+  # every C++ function they describe), and no symbols or debugging
+  # information in the program. Each program's linker map, <target>.map at
+  # the top of the build tree, tells what every library costs
+  # (bench/size_report.py).
+  add_compile_options($<$<CONFIG:MinSizeRel>:-ffunction-sections> $<$<CONFIG:MinSizeRel>:-fdata-sections>)
+  add_link_options($<$<CONFIG:MinSizeRel>:LINKER:--gc-sections> $<$<CONFIG:MinSizeRel>:-s>
+                   $<$<CONFIG:MinSizeRel>:LINKER:-Map=$<TARGET_PROPERTY:NAME>.map>)
+endif()

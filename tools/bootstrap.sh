@@ -7,8 +7,9 @@
 set -euo pipefail
 
 cache=${KORVANE_DEPS_CACHE:-/var/cache/korvane-deps}
-# Bump when a build recipe below changes, so cached builds are remade.
-recipe=1
+# Bump a dependency's number when its build recipe below changes, so that
+# its cached build is remade (and only its).
+declare -A recipes=([curl]=1 [libzip]=1 [pugixml]=2 [googletest]=1)
 
 log() { printf 'bootstrap: %s\n' "$*"; }
 
@@ -81,7 +82,7 @@ cmake_build() { # source prefix triplet [cmake args...]
 
 build_dependency() { # triplet name version -> prints its prefix
   local triplet=$1 name=$2 ver=$3
-  local prefix=$cache/$triplet/$name-$ver-r$recipe
+  local prefix=$cache/$triplet/$name-$ver-r${recipes[$name]}
   if [ -f "$prefix/.built" ]; then printf '%s\n' "$prefix"; return; fi
   rm -rf "$prefix"
   log "building $name $ver for $triplet" >&2
@@ -105,7 +106,12 @@ build_dependency() { # triplet name version -> prints its prefix
         -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
       ;;
     pugixml)
-      cmake_build "$(fetch_source pugixml "$ver")" "$prefix" "$triplet"
+      # Without its std::string and iostream interface, which the toolkit
+      # never calls: that alone pulls some 650 KB of the C++ library's
+      # streams and locales into the shipped program. The option is part of
+      # the exported target, so our code sees the same header.
+      cmake_build "$(fetch_source pugixml "$ver")" "$prefix" "$triplet" -DPUGIXML_NO_STL=ON \
+        -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_CXX_FLAGS="-ffunction-sections -fdata-sections"
       ;;
     googletest)
       cmake_build /usr/src/googletest "$prefix" "$triplet" -Dgtest_disable_pthreads=OFF

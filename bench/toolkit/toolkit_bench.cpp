@@ -4,13 +4,20 @@
 // Text goes to the block renderer: the system's renderer is the window
 // host's and is not measured here. Goal: a full repaint under 2 ms.
 //
-//   toolkit_bench [--seconds S]   (each measurement runs about S seconds, default 1)
-#include <chrono>
+//   toolkit_bench [--seconds S] [--skin ARCHIVE]
+//
+// Each measurement runs about S seconds (default 1). --skin: the packed
+// skin (build/<preset>/skin/korvane_skin.zip) instead of the fixture skin,
+// so that its pictures are decoded too.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <vector>
 
+#include "bench/timing.h"
 #include "toolkit/controls/container.h"
 #include "toolkit/controls/progress.h"
 #include "toolkit/paint/block_text_renderer.h"
@@ -19,18 +26,16 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Runs `frame` for about `seconds` after one untimed run; returns frames per second.
 double measure(double seconds, const std::function<void()>& frame) {
   frame();
   long frames = 0;
-  const Clock::time_point start = Clock::now();
+  const bench::Stopwatch watch;
   double elapsed = 0;
   do {
     for (int i = 0; i < 10; ++i) frame();
     frames += 10;
-    elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    elapsed = watch.seconds();
   } while (elapsed < seconds);
   return frames / elapsed;
 }
@@ -43,9 +48,17 @@ void report(const char* what, double fps) {
 
 int main(int argc, char** argv) {
   double seconds = 1.0;
-  if (argc == 3 && std::strcmp(argv[1], "--seconds") == 0) seconds = std::atof(argv[2]);
+  std::vector<uint8_t> archive;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--seconds") == 0) {
+      seconds = std::atof(argv[i + 1]);
+    } else if (std::strcmp(argv[i], "--skin") == 0) {
+      std::ifstream in(argv[i + 1], std::ios::binary);
+      archive.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  }
   Skin skin;
-  if (!skin.registerArchive(fixtureSkinArchive())) {
+  if (!skin.registerArchive(archive.empty() ? fixtureSkinArchive() : archive)) {
     std::fprintf(stderr, "toolkit_bench: the fixture skin is no archive\n");
     return 1;
   }
@@ -53,6 +66,15 @@ int main(int argc, char** argv) {
   Surface surface = bitmap.surface();
   BlockTextRenderer text;
 
+  const std::vector<uint8_t> skinBytes = archive.empty() ? fixtureSkinArchive() : archive;
+  report("cold: open the skin, build, place, decode, paint", measure(seconds, [&] {
+           Skin fresh;
+           if (!fresh.registerArchive(skinBytes)) std::abort();
+           CWindowUI window(fresh);
+           if (!window.load("install.xml")) std::abort();
+           text.clear();
+           window.paint(surface, text);
+         }));
   report("build + place + paint (configuration page)", measure(seconds, [&] {
            CWindowUI window(skin);
            if (!window.load("install.xml")) std::abort();
