@@ -1,6 +1,7 @@
 #include "extract/package_check.h"
 
 #include "base/ascii.h"
+#include "extract/zip_extractor.h"
 
 namespace {
 
@@ -39,13 +40,8 @@ bool PackageCheck::run(const std::string& zipPath, const std::string& destFolder
     return false;
   };
 
-  int32_t result = kZipOk;
-  archive = files::OutputFileTraits::isValid(archiveFile) ? openZip(archiveFile, result)
-                                                         : openZip(zipPath, result);
-  if (!archive) {
-    errorText = "OpenZip error code 02 " + zipPath + " " + describeZipResult(result);
-    return false;
-  }
+  archive = openPackage(zipPath, archiveFile, errorText);
+  if (!archive) return false;
   if (destFolder.empty() || setZipBaseFolder(archive, destFolder) != kZipOk) {
     return fail("TSetUnzipBaseDir error code03");
   }

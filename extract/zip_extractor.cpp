@@ -1,5 +1,12 @@
 #include "extract/zip_extractor.h"
 
+ZipArchive openPackage(const std::string& zipPath, files::NativeFile file, std::string& errorText) {
+  int32_t result = kZipOk;
+  ZipArchive archive = files::OutputFileTraits::isValid(file) ? openZip(file, result) : openZip(zipPath, result);
+  if (!archive) errorText = "OpenZip error code 02 " + zipPath + " " + describeZipResult(result);
+  return archive;
+}
+
 bool ZipExtractor::extractAll(std::string zipPath, std::string destFolder, std::string& errorText) {
   const auto fail = [&](const char* text) {
     errorText = text;
@@ -14,13 +21,8 @@ bool ZipExtractor::extractAll(std::string zipPath, std::string destFolder, std::
   }
 
   // 2. The reader explains the failed open.
-  int32_t openResult = kZipOk;
-  archive = files::OutputFileTraits::isValid(archiveFile) ? openZip(archiveFile, openResult)
-                                                         : openZip(zipPath, openResult);
-  if (!archive) {
-    errorText = "OpenZip error code 02 " + zipPath + " " + describeZipResult(openResult);
-    return false;
-  }
+  archive = openPackage(zipPath, archiveFile, errorText);
+  if (!archive) return false;
 
   // 3.
   lastResult = setZipBaseFolder(archive, destFolder);

@@ -9,6 +9,11 @@
 #include "extract/files.h"
 #include "extract/zip_reader.h"
 
+// Opens the package through `file` when it is valid (`zipPath` then only
+// names it), else by `zipPath`. On failure the archive is none and
+// `errorText` is "OpenZip error code 02 " + zipPath + " " + the reader's text.
+ZipArchive openPackage(const std::string& zipPath, files::NativeFile file, std::string& errorText);
+
 // Lives for one call: made on the caller's stack just before it.
 struct ZipExtractor {
   // Returns true when every entry was extracted (an archive without entries
