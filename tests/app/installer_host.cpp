@@ -118,6 +118,7 @@ std::string windowJson(HWND window) {
   GetWindowTextA(window, title, sizeof title);
   return "{" + rect(r.left, r.top, r.right, r.bottom) + ",\"visible\":" + flag(IsWindowVisible(window) != FALSE) +
          ",\"iconic\":" + flag(IsIconic(window) != FALSE) +
+         ",\"foreground\":" + flag(GetForegroundWindow() == window) +
          ",\"style\":" + std::to_string(static_cast<unsigned long>(GetWindowLongPtrA(window, GWL_STYLE))) +
          ",\"exstyle\":" + std::to_string(static_cast<unsigned long>(GetWindowLongPtrA(window, GWL_EXSTYLE))) +
          ",\"title\":" + quoted(title) + "}";

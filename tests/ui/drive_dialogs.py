@@ -42,6 +42,9 @@ def focus_and_key(host, cls, point, *keys):
     coordinates) and presses `keys`."""
     window = host.dialog(cls)["window"]
     host.screen.click(window["x"] + point[0], window["y"] + point[1])
+    # Keys go to whichever window has the focus: not before the click has
+    # given it to the dialog.
+    host.wait_state(lambda s: s["dialogs"][cls]["window"]["foreground"], 15, f"{cls} in the foreground")
     host.screen.key(*keys)
 
 
