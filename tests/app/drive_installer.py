@@ -102,6 +102,7 @@ def case_keys_and_panel(args, bed, standin, workdir):
         host.screenshot_window(os.path.join(args.artifacts, "configuration.png"), window)
         # Escape and Enter on the window (focused by a click on the logo).
         host.screen.click(window["x"] + 320, window["y"] + 120)
+        host.wait_state(lambda s: s["window"]["foreground"], 15, "the window in the foreground")
         host.screen.key("Escape")
         host.screen.key("Return")
         state = host.state()
@@ -215,6 +216,7 @@ def install_from_scratch(args, bed, host, folder_win, type_it=False):
     host.wait_state(lambda s: s["window"]["h"] == 475, 15, "the panel")
     if type_it:
         host.click("edit_dir")
+        host.wait_state(lambda s: s["window"]["foreground"], 15, "the window in the foreground")
         host.screen.key("ctrl+a")
         host.screen.type(folder_win)
         host.wait_state(lambda s: s["controls"]["edit_dir"]["text"] == folder_win, 15, "the typed folder")
@@ -313,6 +315,7 @@ def case_close_during_download(args, bed, standin, workdir):
         # Alt+F4 on the window, as a user closes it.
         window = host.window()
         host.screen.click(window["x"] + 320, window["y"] + 100)
+        host.wait_state(lambda s: s["window"]["foreground"], 15, "the window in the foreground")
         host.screen.key("alt+F4")
         # The message loop keeps going (the host still answers) while the
         # window waits for the job, hidden.

@@ -81,6 +81,7 @@ def start_installation(setup, folder_win, artifacts):
     setup.click(SHOW_MORE)
     setup.wait_height(CONFIGURATION_WITH_FOLDER)
     setup.click(FOLDER_FIELD)
+    setup.screen.wait_focus("^KorvaneSetup$")
     setup.screen.key("ctrl+a")
     setup.screen.type(folder_win)
     setup.settled_shot(os.path.join(artifacts, "2-folder.png"))

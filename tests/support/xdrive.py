@@ -129,6 +129,18 @@ class Screen:
         self.xdo("mousemove", "0", "0")
         self.pointer = (0, 0)
 
+    def wait_focus(self, name_pattern, timeout=15):
+        """Until the X server has given the input focus to the window whose
+        name matches: keys sent before that (a click gives it, without a
+        window manager, but not at once) go to whatever had it."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            focused = self.xdo_out("getwindowfocus").strip()
+            if focused and focused in self.windows_named(name_pattern):
+                return
+            time.sleep(0.05)
+        raise Failure(f"no window named {name_pattern!r} got the focus")
+
     def click(self, x, y):
         self.move(x, y)
         self.xdo("mousedown", "1")

@@ -101,6 +101,20 @@ class Window:
     def screen(self, point):
         return self.x + point[0], self.y + point[1]
 
+    def wait_active(self, timeout=15):
+        """Until the X server has given the fixture window the input focus:
+        keys typed before that go elsewhere."""
+        found = subprocess.run(["xdotool", "search", "--name", "^KorvaneFixture$"],
+                               env=self.env, timeout=30, capture_output=True, text=True).stdout.split()
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            active = subprocess.run(["xdotool", "getwindowfocus"], env=self.env, timeout=30,
+                                    capture_output=True, text=True).stdout.strip()
+            if active and active in found:
+                return
+            time.sleep(0.05)
+        raise Failure(f"the fixture window never had the focus: {found}")
+
     def move(self, point):
         sx, sy = self.screen(point)
         # --sync waits for the pointer to move: never ask for where it is.
@@ -224,6 +238,7 @@ def case_caption_drag(w):
 
 def case_typing(w):
     w.click(EDIT)
+    w.wait_active()
     w.xdo("type", "--delay", "20", "C:\\Work files")
     state = w.state()
     check(bytes.fromhex(state["edit"]).decode() == "C:\\Work files", f"typed: {state}")
@@ -243,6 +258,7 @@ def case_typing_in_a_chinese_code_page(w):
     # Each character arrives as a lead byte and a trail byte of code page
     # 936; the field keeps them as the characters they make.
     w.click(EDIT)
+    w.wait_active()
     w.xdo("type", "--delay", "40", "C:\\\u4e2d\u6587 \u00e9")
     state = w.state()
     check(bytes.fromhex(state["edit"]).decode() == "C:\\\u4e2d\u6587 \u00e9", f"typed: {state}")
