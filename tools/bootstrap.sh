@@ -22,7 +22,7 @@ apt_packages=(
   libcurl4-openssl-dev libzip-dev libpugixml-dev
   clang-14 libclang-rt-14-dev
   osslsigncode
-  nginx
+  nginx curl
 )
 
 install_apt_packages() {

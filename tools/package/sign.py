@@ -87,7 +87,7 @@ def sign(folder, signer, data):
         with open(unsigned, "wb") as f:
             f.write(data)
         run("osslsigncode", "sign", "-certs", cert, "-key", key, "-h", "sha256",
-            "-n", "Korvane", "-st", SIGNING_TIME, "-in", unsigned, "-out", signed)
+            "-n", "Korvane", "-time", SIGNING_TIME, "-in", unsigned, "-out", signed)
         with open(signed, "rb") as f:
             return f.read()
 
