@@ -273,10 +273,15 @@ std::map<std::string, std::string> filesUnder(const std::string& folder) {
 }
 
 // Korvane.exe started from the product folder, as a user would have it.
+// Its window must not take the focus: the window tests on the same display
+// send their keys to whatever has it, and an Alt+F4 meant for them would end
+// this copy.
 struct RunningProduct {
   explicit RunningProduct(const std::string& folder) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWMINNOACTIVE;
     PROCESS_INFORMATION info = {};
     std::string command = "\"" + folder + "\\Korvane.exe\"";
     if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
