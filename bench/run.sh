@@ -75,7 +75,8 @@ build_curl_tool() {
   [ -f "$curl_tool" ] && return
   local cache=${KORVANE_DEPS_CACHE:-/var/cache/korvane-deps} version=$curl_version options=()
   [ -d "$cache/src/curl-$version" ] || { echo "bench: no curl $version sources; run tools/bootstrap.sh" >&2; exit 1; }
-  mapfile -t options < <(sed -n '/^    curl)/,/;;/p' tools/bootstrap.sh | grep -o -- '-D[A-Z0-9_]*=[^ ]*' |
+  mapfile -t options < <(sed -n '/^    curl)/,/;;/p' tools/bootstrap.sh |
+                         grep -oE -- '"-D[^"]*"|-D[A-Z0-9_]+=[^ ]*' | tr -d '"' |
                          sed 's/^-DBUILD_CURL_EXE=OFF$/-DBUILD_CURL_EXE=ON/')
   log "the curl tool from curl $version's sources (once)"
   quietly cmake -S "$cache/src/curl-$version" -B "$win/curl-tool-$version" -G Ninja -Wno-dev \
