@@ -365,7 +365,12 @@ def run(case, args):
     standin.reset()
     try:
         with tempfile.TemporaryDirectory() as workdir:
-            case(args, Bed(args), standin, workdir)
+            # The folder the window proposes comes from the product's key,
+            # which the installation tests leave behind; every case starts
+            # from a machine without it.
+            bed = Bed(args)
+            bed.set_product_key({})
+            case(args, bed, standin, workdir)
     finally:
         standin.reset()
 
