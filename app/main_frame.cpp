@@ -10,6 +10,7 @@
 #include "base/win_handles.h"
 #include "install/install.h"
 #include "system/browser.h"
+#include "system/dll_search.h"
 #include "system/product.h"
 #include "system/registration.h"
 #include "system/utilities.h"
@@ -19,13 +20,6 @@
 #include "ui/dialogs.h"
 
 namespace {
-
-// The worker's reports, and its end, as one private message: wParam says
-// which, lParam carries the value.
-constexpr UINT kReportMessage = WM_APP + 0x219;
-constexpr WPARAM kPositionReport = 0;
-constexpr WPARAM kStageReport = 1;
-constexpr WPARAM kWorkerEnded = 2;
 
 constexpr int kMoreHeight = 60;
 constexpr int kFinishHeight = 339;
@@ -233,6 +227,9 @@ void MainFrame::startInstallation(const std::string& folder) {
 // -- the worker and its reports ----------------------------------------------
 
 void MainFrame::installThread(std::string folder) {
+  // The job's DLLs (transfers, TLS, the proxy lookup, signatures), which the
+  // window's start left out, from System32 before anything calls them.
+  bindDeferredDlls();
   chosenFolder = folder;
   const std::string product = folder + "\\" + productName;
   installFolder_ = product;

@@ -26,6 +26,13 @@ inline constexpr char defaultInstallFolder[] = "C:\\Program Files (x86)";
 inline constexpr UINT_PTR backgroundTimerId = 2019;
 inline constexpr UINT kBackgroundPeriodMs = 3000;
 
+// The worker's reports, and its end, as one private message to the window:
+// wParam says which, lParam carries the value (a position, a stage).
+inline constexpr UINT kReportMessage = WM_APP + 0x219;
+inline constexpr WPARAM kPositionReport = 0;
+inline constexpr WPARAM kStageReport = 1;
+inline constexpr WPARAM kWorkerEnded = 2;
+
 // The maker's page a failed installation opens in the browser.
 std::string downloadGuideAddress();
 

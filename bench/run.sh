@@ -55,7 +55,7 @@ quietly cmake --preset bench
 quietly cmake --build --preset bench --target extract_bench toolkit_bench
 quietly cmake --preset bench-win64
 windows_targets=(KorvaneSetup korvane_package download_bench install_bench install_parts setup_bench
-                 bare_window handover_bench extract_bench)
+                 bare_window handover_bench handover_peer extract_bench)
 quietly cmake --build --preset bench-win64 --target "${windows_targets[@]}"
 
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$win/CMakeCache.txt"; }
@@ -122,8 +122,13 @@ log "servers: stand-in on $http_port/$https_port, nginx on $nginx_port; test bed
 quietly tools/standin/standin-ctl start "$standin_dir" --http-port "$http_port" --https-port "$https_port" \
   --wronghost-port "$wronghost_port" --lifetime 7200
 mkdir -p "$nginx_dir"
+# The workers read the packages as the invoking user does: run as root,
+# nginx would hand them to an unprivileged user, who cannot enter a clone
+# kept in a private folder (mode 700 under /root), and every client would
+# get a 153-byte error page instead of the package.
 cat >"$nginx_dir/nginx.conf" <<EOF
 daemon on;
+user $(id -un) $(id -gn);
 worker_processes 1;
 pid $repo/$nginx_dir/nginx.pid;
 error_log $repo/$nginx_dir/error.log;
@@ -163,26 +168,35 @@ announce() {
 # -- figures ------------------------------------------------------------------
 
 log "download: ${download_mb} MB, $rounds rounds each"
+# Every client's bytes are checked against the file served: an error page
+# or a cut transfer is no download, however fast it came.
 # Each client writes a file of its own, new in every round, as ours does.
 url=https://localhost:$nginx_port/$(basename "$blob")
-wine_run "$win/bench/download_bench.exe" "$url" "$(winpath "$data")" "$rounds" >"$results/download_ours.txt"
-timed_curl() { # label output curl-command... -> a result line; checks the size
-  local label=$1 out=$2 seconds
-  shift 2
+wine_run "$win/bench/download_bench.exe" "$url" "$(winpath "$data")" "$(winpath "$blob")" "$rounds" \
+  >"$results/download_ours.txt" || { echo "bench: ours (downloadFile) failed: see above" >&2; exit 1; }
+timed_curl() { # label client output curl-command... -> a result line; checks what arrived
+  local label=$1 client=$2 out=$3 written seconds size
+  shift 3
   rm -f "$out"
-  seconds=$("$@" -w '%{time_total}' "$url")
-  [ "$out" = /dev/null ] || [ "$(stat -c %s "$out")" = "$(stat -c %s "$blob")" ] ||
-    { echo "bench: $label received too little" >&2; exit 1; }
+  written=$("$@" -f -w '%{time_total} %{size_download}' "$url") ||
+    { echo "bench: $client failed (curl exit $?) on $url" >&2; exit 1; }
+  read -r seconds size <<<"$written"
+  [ "$size" = "$(stat -c %s "$blob")" ] ||
+    { echo "bench: $client received $size bytes of $(stat -c %s "$blob")" >&2; exit 1; }
+  if [ "$out" != /dev/null ] && ! cmp -s "$out" "$blob"; then
+    echo "bench: $client wrote $(stat -c %s "$out" 2>/dev/null || echo no) bytes unlike the file served" >&2
+    exit 1
+  fi
   printf 'result %s %s\n' "$label" "$seconds"
 }
 for _ in $(seq "$rounds"); do
-  timed_curl curl.seconds "$data/curl-tool.out" wine_run "$curl_tool" -sS --ssl-revoke-best-effort \
-    --cacert "$(winpath "$ca")" -o "$(winpath "$data/curl-tool.out")"
+  timed_curl curl.seconds "the curl tool under Wine" "$data/curl-tool.out" wine_run "$curl_tool" -sS \
+    --ssl-revoke-best-effort --cacert "$(winpath "$ca")" -o "$(winpath "$data/curl-tool.out")"
 done >"$results/download_curl_tool.txt"
 for _ in $(seq "$rounds"); do
-  timed_curl curl.seconds "$data/curl-native.out" curl -sS --cacert "$ca" -o "$data/curl-native.out"
+  timed_curl curl.seconds "native curl" "$data/curl-native.out" curl -sS --cacert "$ca" -o "$data/curl-native.out"
   # What the server gives when nothing is written: it must outrun every client.
-  timed_curl server.seconds /dev/null curl -sS --cacert "$ca" -o /dev/null
+  timed_curl server.seconds "native curl to /dev/null" /dev/null curl -sS --cacert "$ca" -o /dev/null
 done >"$results/download_native.txt"
 rm -f "$data/curl-tool.out" "$data/curl-native.out"
 
@@ -205,9 +219,14 @@ log "report hand-over: a $handover_mb MB installation at $paced_mb_per_s MB/s"
 # Paced, so that the download reports every step; the download's own CPU
 # time from the same address.
 announce "$(package "$handover_mb")" paced
-wine_run "$win/bench/handover_bench.exe" 'C:\Program Files (x86)' >"$results/handover.txt"
+# Then the same reports, at the same times, in a bare window of common
+# controls: what showing them costs at the least.
+wine_run "$win/bench/handover_bench.exe" 'C:\Program Files (x86)' "$(winpath "$data/handover-reports.txt")" \
+  >"$results/handover.txt"
+wine_run "$win/bench/handover_peer.exe" "$(winpath "$data/handover-reports.txt")" >"$results/handover_peer.txt"
 wine_run "$win/bench/download_bench.exe" "https://$download_host/paced/$(package "$handover_mb")" \
-  "$(winpath "$data")" 1 >"$results/handover_download.txt"
+  "$(winpath "$data")" "$(winpath "$data/$(package "$handover_mb")")" 1 >"$results/handover_download.txt" ||
+  { echo "bench: ours (downloadFile, paced) failed: see above" >&2; exit 1; }
 printf 'result paced.mb_per_s %s\n' "$paced_mb_per_s" >>"$results/handover_download.txt"
 
 log "installation overhead: a $install_mb MB package, $rounds rounds"

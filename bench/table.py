@@ -68,13 +68,13 @@ def build(r):
               f"{ratio:.2f} x", ">= 1.5 x", ratio >= 1.5)
         ratio = native["curl.seconds"] / ours
         t.add("", "", "native curl, to a file (ceiling): " + rate(size, native["curl.seconds"]), f"{ratio:.2f} x",
-              ">= 0.6 x", ratio >= 0.6)
+              ">= 0.9 x", ratio >= 0.9)
         server = native.get("server.seconds", native["curl.seconds"])
         fastest = server < min(ours, tool["curl.seconds"])
         t.add("  server check: native curl faster than both Windows clients", "yes" if fastest else "NO",
               "nginx on loopback, native curl to /dev/null: " + rate(size, server), "", "yes", fastest)
     else:
-        t.missing("Package download over https", ">= 1.5 x curl tool; >= 0.6 x native curl")
+        t.missing("Package download over https", ">= 1.5 x curl tool; >= 0.9 x native curl")
 
     # Extraction.
     native_x, wine_x = r.get("extract_native", {}), r.get("extract_wine", {})
@@ -117,46 +117,55 @@ def build(r):
                      f"({opening['handover.window_open_cpu'] * 1000:.0f} ms CPU)")
         t.add("Time to first paint (KorvaneSetup.exe under Wine)", f"{setup['paint.0'] * 1000:.0f} ms",
               f"bare Win32 window, same toolchain: {setup['paint.1'] * 1000:.0f} ms", f"{ratio:.2f} x",
-              "<= 1.25 x", ratio <= 1.25, note)
+              "<= 1.15 x", ratio <= 1.15, note)
     else:
-        t.missing("Time to first paint", "<= 1.25 x")
+        t.missing("Time to first paint", "<= 1.15 x")
 
     # Report hand-over.
-    h, hd = r.get("handover", {}), r.get("handover_download", {})
+    h, hd, hp = r.get("handover", {}), r.get("handover_download", {}), r.get("handover_peer", {})
     if "handover.messages" in h and "download.cpu" in hd:
         messages = h["handover.messages"]
         t.add(f"Report hand-over, {hd['download.bytes'] / MB:.0f} MB installation at "
               f"{hd.get('paced.mb_per_s', 0):.0f} MB/s: messages posted",
               f"{messages:.0f}", "", "", "< 100", messages < 100)
-        share = h["handover.ui_cpu"] / hd["download.cpu"] if hd["download.cpu"] > 0 else float("inf")
-        note = ""
-        if "handover.repaint_cpu" in h:
-            note = (f"one whole repaint of the window costs its thread {h['handover.repaint_cpu'] * 1000:.1f} ms; "
-                    f"the UI thread's CPU per report: {h['handover.ui_cpu'] * 1000 / max(messages, 1):.1f} ms")
-        t.add("  UI thread CPU, whole installation", f"{h['handover.ui_cpu'] * 1000:.0f} ms",
-              f"the download's CPU: {hd['download.cpu'] * 1000:.0f} ms", f"{share * 100:.2f} %", "< 2 %",
-              share < 0.02, note)
     else:
-        t.missing("Report hand-over", "< 100 messages; UI CPU < 2 %")
+        t.missing("Report hand-over", "< 100 messages")
+    if h.get("handover.reports") and hp.get("peer.reports"):
+        ours = h["handover.reports_cpu"] / h["handover.reports"]
+        peer = hp["peer.reports_cpu"] / hp["peer.reports"]
+        ratio = ours / peer if peer > 0 else float("inf")
+        note = (f"{h['handover.reports']:.0f} reports applied before the last stage; "
+                f"one whole repaint of the window costs its thread {h.get('handover.repaint_cpu', 0) * 1000:.1f} ms")
+        if "download.cpu" in hd:
+            note += f"; the download's own CPU: {hd['download.cpu'] * 1000:.0f} ms"
+        t.add("  UI thread CPU per report shown", f"{ours * 1000:.2f} ms",
+              f"bare window, common-controls bar and text, the same reports: {peer * 1000:.2f} ms",
+              f"{ratio:.2f} x", "<= 1.5 x", ratio <= 1.5, note)
+    else:
+        t.missing("  UI thread CPU per report shown", "<= 1.5 x the bare window")
 
     # Installation overhead.
     i = r.get("install", {})
     if "install.overhead" in i:
-        share = i["install.overhead"] / i["install.download"]
-        parts = ", ".join(f"{name} {i['install.' + name] * 1000:.0f} ms"
+        pauses = i.get("install.fixed_pauses", 0)
+        rest = i["install.overhead"] - pauses
+        parts = ", ".join(f"{name.replace('_', ' ')} {i['install.' + name] * 1000:.0f} ms"
                           for name in ("address", "after_download", "extraction", "links", "registration",
                                        "end_report") if "install." + name in i)
         steps = r.get("install_parts", {})
         if steps:
-            parts += ("; after the download: downloadFile's fixed pause 1000 ms, " +
+            parts += ("; after the download, one by one: " +
                       ", ".join(f"{name.replace('_', ' ')} {steps['parts.' + name] * 1000:.0f} ms"
                                 for name in ("processes", "package_check", "signature", "cleanup")
                                 if "parts." + name in steps))
-        t.add(f"Whole install overhead, {r.get('install_size', {}).get('package.mb', 0):.0f} MB package",
-              f"{i['install.overhead']:.3f} s", f"download: {i['install.download']:.3f} s",
-              f"{share * 100:.0f} %", "< 25 %", share < 0.25, "overhead: " + parts)
+        size = r.get("install_size", {}).get("package.mb", 0)
+        t.add(f"Whole install overhead, {size:.0f} MB package (everything but the download and the fixed pauses)",
+              f"{rest:.3f} s", f"download: {i['install.download']:.3f} s", f"{rest / i['install.download'] * 100:.0f} %",
+              "<= 0.5 s", rest <= 0.5, "overhead with the pauses: " + parts)
+        t.add("  the installation's fixed pauses (after the download, after the uninstall entry)",
+              f"{pauses:.3f} s", "", "", "by design", None)
     else:
-        t.missing("Whole install overhead", "< 25 %")
+        t.missing("Whole install overhead", "<= 0.5 s beside the fixed pauses")
 
     # Peak memory.
     memory = sorted((v["package.mb"], v["memory.install"]) for k, v in r.items()

@@ -58,9 +58,13 @@ endif()
 # System DLLs that are not KnownDLLs on every Windows the installer supports
 # (7 to 11), as their mingw-w64 import libraries are named. Add any such
 # library a restricted program comes to link; check-imports.sh names it.
+# Then KnownDLLs that a window's first paint does not need (IDN, the shell,
+# Winsock): delay-loaded too, so that they load at their first call, not
+# with the program; Windows takes them from System32 whatever the search.
 set(KORVANE_DELAY_LOADED_LIBRARIES
   bcrypt crypt32 cryptnet dnsapi dwmapi iphlpapi msimg32 ncrypt secur32 urlmon
-  userenv usp10 uxtheme version winhttp wininet winmm winspool wintrust)
+  userenv usp10 uxtheme version winhttp wininet winmm winspool wintrust
+  normaliz shell32 ws2_32)
 
 # The delay-load libraries, made once per build tree.
 function(_korvane_delay_load_libraries)

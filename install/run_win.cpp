@@ -90,6 +90,9 @@ bool Install::run(const std::string& folder) {
     std::atomic<bool>& flag;
     ~ClearCancel() { flag.store(false); }
   } clearCancel{cancelRequested_};
+  // libcurl's set-up is the job's, not the program start's; a failure shows
+  // in every transfer.
+  prepareTransfers();
   reportInstallStart(kSystem);
   const std::time_t start = std::time(nullptr);
   onStage(InstallStage::Started);

@@ -18,15 +18,23 @@ namespace {
 using ScopedCurl = Scoped<PointerTraits<CURL, curl_easy_cleanup>>;
 using ScopedHeaderList = Scoped<PointerTraits<curl_slist, curl_slist_free_all>>;
 
-// libcurl must be initialised before any thread exists; a static object does
-// that before WinMain and undoes it at exit.
+// libcurl's global set-up loads Winsock and SSPI, which a window's first
+// paint does not need: it runs before the process's first transfer instead,
+// once, on whichever thread comes first (a function's static is made under
+// a lock; every transfer passes here before it touches libcurl), and is
+// undone at exit.
 struct CurlGlobal {
-  CurlGlobal() { curl_global_init(CURL_GLOBAL_ALL); }
-  ~CurlGlobal() { curl_global_cleanup(); }
+  CURLcode result = curl_global_init(CURL_GLOBAL_ALL);
+  CurlGlobal() = default;
+  ~CurlGlobal() {
+    if (result == CURLE_OK) curl_global_cleanup();
+  }
   CurlGlobal(const CurlGlobal&) = delete;
   CurlGlobal& operator=(const CurlGlobal&) = delete;
 };
-const CurlGlobal curlGlobal;
+
+// A new easy handle; null when libcurl cannot be set up.
+CURL* newEasyHandle() { return prepareTransfers() ? curl_easy_init() : nullptr; }
 
 constexpr long kDefaultStallSeconds = 60;
 std::atomic<int> stallSecondsForTesting{0};
@@ -157,8 +165,13 @@ int reportProgress(void* userdata, curl_off_t total, curl_off_t downloaded, curl
 
 }  // namespace
 
+bool prepareTransfers() {
+  static const CurlGlobal global;
+  return global.result == CURLE_OK;
+}
+
 int sendRequest(HttpRequest request) {
-  ScopedCurl curl(curl_easy_init());
+  ScopedCurl curl(newEasyHandle());
   if (!curl) {
     std::printf("curl_wasy_perform error = %s", curl_easy_strerror(CURLE_FAILED_INIT));
     return CURLE_FAILED_INIT;
@@ -205,7 +218,7 @@ int sendRequest(HttpRequest request) {
 namespace {
 
 CURLcode performDownload(const std::string& url, const DownloadSink& sink, const DownloadProgress& progress) {
-  const ScopedCurl curl(curl_easy_init());
+  const ScopedCurl curl(newEasyHandle());
   CURL* h = curl.get();
   if (h == nullptr) return CURLE_FAILED_INIT;
   Download download{sink, progress};
@@ -225,7 +238,7 @@ int finishDownload(CURLcode result, std::string& error) {
     std::fprintf(stderr, "curl_easy_perform() failed: %s\n", error.c_str());
     status = -1;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(kDownloadEndPauseMs));
   return status;
 }
 

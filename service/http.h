@@ -1,7 +1,8 @@
 // HTTP transfers over libcurl: one request collected in memory, or one
 // address streamed into a file. Both block until the transfer ends; each
 // call owns its own easy handle, so nothing survives from one call to the
-// next. libcurl's global state is set up before main and torn down at exit.
+// next. libcurl's global state is set up before the first transfer
+// (prepareTransfers) and torn down at exit.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +42,13 @@ struct HttpRequest {
   int32_t timeoutSeconds = 0;  // > 0: limit for the connection and the whole transfer
 };
 
+// Sets libcurl up for the process, once, from any thread: every transfer
+// calls it first. The install job calls it where it starts, so that the
+// set-up (Winsock, SSPI) is not counted to its first request; a program's
+// start, before its window is painted, should not. False when libcurl
+// cannot be set up: every transfer then fails with CURLE_FAILED_INIT.
+bool prepareTransfers();
+
 // Performs the request and returns libcurl's result code: 0 for a completed
 // exchange, whatever its HTTP status. On a failure, whatever body arrived
 // stays in the buffer and one line "curl_wasy_perform error = <text>" goes to
@@ -63,7 +71,8 @@ using DownloadProgress = std::function<bool(int32_t percent)>;
 // failed: <text>" on standard error. Redirects are followed to https
 // addresses only. A transfer that receives nothing for the stall limit
 // (60 s) fails. Goes through the first proxy the user's settings name for
-// `url`. Every call pauses one second before returning.
+// `url`. Every call pauses kDownloadEndPauseMs before returning.
+inline constexpr int kDownloadEndPauseMs = 1000;
 int downloadFile(const std::string& url, const std::string& path, std::string& error,
                  const DownloadProgress& progress = {});
 

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+
+#include "base/ascii.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
@@ -42,12 +45,32 @@ HMODULE loadFromSystemFolder(const char* name) {
 alignas(16) __attribute__((section(".text$1z"), used)) const ImgDelayDescr descriptorsBegin = {};
 alignas(16) __attribute__((section(".text$2z"), used)) const ImgDelayDescr descriptorsEnd = {};
 
-// Loads every delay-loaded DLL of the program from System32 now and hands it
-// to mingw-w64's __delayLoadHelper2, which then never looks for it by name.
+// What only the install job calls (transfers and their TLS, DNS and proxy
+// lookup; signatures): left for bindDeferredDlls() under AllButTheJobs.
+// Winsock is the job's too, but a KnownDLL (below).
+constexpr std::string_view kJobDlls[] = {"bcrypt.dll",   "crypt32.dll", "cryptnet.dll", "dnsapi.dll",
+                                         "iphlpapi.dll", "ncrypt.dll",  "secur32.dll",  "winhttp.dll",
+                                         "wininet.dll",  "wintrust.dll"};
+
+// KnownDLLs on every Windows we support: taken from System32 whatever the
+// search, so nothing binds them; delay-loaded, they load at their first call.
+constexpr std::string_view kKnownDlls[] = {"normaliz.dll", "shell32.dll", "ws2_32.dll"};
+
+template <size_t N>
+bool isOneOf(std::string_view name, const std::string_view (&names)[N]) {
+  for (const std::string_view candidate : names) {
+    if (equalsIgnoreCase(name, candidate)) return true;
+  }
+  return false;
+}
+
+// Loads the delay-loaded DLLs of the program that `binding` names from
+// System32 now and hands them to mingw-w64's __delayLoadHelper2, which then
+// never looks for them by name.
 // Loaded, a DLL's name is taken: whatever else asks for it by name later
 // (system DLLs that load it themselves, Windows without the restriction)
 // gets this copy. The modules stay loaded for the life of the process.
-void bindDelayLoadedDlls() {
+void bindDelayLoadedDlls(DllBinding binding) {
   const auto base = reinterpret_cast<uintptr_t>(&__ImageBase);
   const auto end = reinterpret_cast<uintptr_t>(&descriptorsEnd);
   for (auto at = reinterpret_cast<uintptr_t>(&descriptorsBegin) + sizeof(ImgDelayDescr); at < end;
@@ -57,6 +80,7 @@ void bindDelayLoadedDlls() {
     auto* slot = reinterpret_cast<void**>(base + descriptor->rvaHmod);
     if (*slot != nullptr) continue;
     const auto* name = reinterpret_cast<const char*>(base + descriptor->rvaDLLName);
+    if (isOneOf(name, kKnownDlls) || (binding == DllBinding::AllButTheJobs && isOneOf(name, kJobDlls))) continue;
     const HMODULE module = loadFromSystemFolder(name);
     // Missing from System32: left to the helper, which looks for it by name
     // at the first call.
@@ -66,15 +90,14 @@ void bindDelayLoadedDlls() {
 }
 
 // Ahead of the program's ordinary static initialisers, which run before its
-// first statement: libcurl's global set-up (service/http.cpp), for one, loads
-// SSPI, and SSPI loads its packages by name.
+// first statement and may call into any DLL of the window.
 __attribute__((constructor(101))) void restrictBeforeStaticInitialisers() {
-  restrictDllSearchToSystem32();
+  restrictDllSearchToSystem32(DllBinding::AllButTheJobs);
 }
 
 }  // namespace
 
-DllSearch restrictDllSearchToSystem32() {
+DllSearch restrictDllSearchToSystem32(DllBinding binding) {
   DllSearch search = DllSearch::Unchanged;
   const auto setDefault = kernelFunction<SetDefaultDllDirectoriesCall>("SetDefaultDllDirectories");
   if (setDefault != nullptr && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
@@ -84,6 +107,8 @@ DllSearch restrictDllSearchToSystem32() {
     // the current folder goes.
     search = DllSearch::CurrentFolderDropped;
   }
-  bindDelayLoadedDlls();
+  bindDelayLoadedDlls(binding);
   return search;
 }
+
+void bindDeferredDlls() { bindDelayLoadedDlls(DllBinding::All); }

@@ -94,7 +94,7 @@ bool writeProductRegistration() {
   }
   // Lets whoever watches the uninstall entries (the Programs list) catch up
   // before the job reports the installation done.
-  Sleep(500);
+  Sleep(kUninstallEntryPauseMs);
   return true;
 }
 

@@ -20,10 +20,12 @@ int readProductRegistration(std::string& folder, std::string& version);
 // Writes the product key ("InstallDir", "Version", "AllUser") and then the
 // uninstall entry from the product texts (system/product.h), every value
 // REG_SZ with its NUL counted, in that order; other values of the keys stay.
-// Returns true when every value was written, after a pause of 500 ms. Returns
+// Returns true when every value was written, after a pause of
+// kUninstallEntryPauseMs. Returns
 // false at the first key that cannot be opened or created, or value that
 // cannot be set; what was written before stays.
 bool writeProductRegistration();
+inline constexpr unsigned kUninstallEntryPauseMs = 500;
 
 // HKEY_LOCAL_MACHINE\`keyPath` (32-bit view) opened with KEY_WRITE, created
 // first when it does not exist. Empty when it can be neither opened nor

@@ -2,9 +2,11 @@
 // that is created new and written through its own handle (HeldFile),
 // from a loopback https server, in rounds. Times each round from the call
 // to the last byte written: downloadFile's fixed pause before it returns is
-// the installer's, not the transfer's, and is left out.
+// the installer's, not the transfer's, and is left out. Each round's file
+// is compared with the file the server serves, outside the timing: a short
+// body or an error page is a failure, not a fast download.
 //
-//   download_bench URL FOLDER [ROUNDS]
+//   download_bench URL FOLDER SERVED_FILE [ROUNDS]
 //
 // Result lines (timing.h): download.bytes, download.seconds (median wall
 // time), download.cpu (median CPU time of the calling thread, libcurl's
@@ -13,22 +15,65 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/win_handles.h"
 #include "bench/timing.h"
 #include "bench/win/measure_win.h"
 #include "install/held_file.h"
 #include "service/http.h"
 
+namespace {
+
+ScopedHandle openForReading(const std::string& path) {
+  // The download's own handle still writes: share writing too.
+  return ScopedHandle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+}
+
+// Whether the two files hold the same bytes; `why` says how they differ.
+bool sameBytes(const std::string& received, const std::string& served, std::string& why) {
+  const ScopedHandle a = openForReading(received);
+  const ScopedHandle b = openForReading(served);
+  if (!a || !b) {
+    why = "cannot open " + (a ? served : received) + " (" + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  LARGE_INTEGER sizeA{}, sizeB{};
+  if (!GetFileSizeEx(a.get(), &sizeA) || !GetFileSizeEx(b.get(), &sizeB) || sizeA.QuadPart != sizeB.QuadPart) {
+    why = std::to_string(sizeA.QuadPart) + " bytes of " + std::to_string(sizeB.QuadPart);
+    return false;
+  }
+  std::vector<char> bufferA(1 << 20), bufferB(1 << 20);
+  for (long long at = 0;;) {
+    DWORD readA = 0, readB = 0;
+    if (!ReadFile(a.get(), bufferA.data(), static_cast<DWORD>(bufferA.size()), &readA, nullptr) ||
+        !ReadFile(b.get(), bufferB.data(), static_cast<DWORD>(bufferB.size()), &readB, nullptr) || readA != readB) {
+      why = "a read failed at byte " + std::to_string(at);
+      return false;
+    }
+    if (readA == 0) return true;
+    if (std::memcmp(bufferA.data(), bufferB.data(), readA) != 0) {
+      why = "other bytes in the MB from byte " + std::to_string(at);
+      return false;
+    }
+    at += readA;
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: download_bench URL FOLDER [ROUNDS]\n");
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: download_bench URL FOLDER SERVED_FILE [ROUNDS]\n");
     return 2;
   }
   const std::string url = argv[1];
   const std::string path = std::string(argv[2]) + "\\download_bench.part";
-  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+  const std::string served = argv[3];
+  const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 5;
   std::vector<double> walls;
   std::vector<double> cpus;
   double bytes = 0;
@@ -47,10 +92,16 @@ int main(int argc, char** argv) {
     const double cpuBefore = bench::threadCpuSeconds(GetCurrentThread());
     std::string error;
     if (downloadFile(url, sink, error) != 0) {
-      std::fprintf(stderr, "download_bench: %s\n", error.c_str());
+      std::fprintf(stderr, "download_bench: ours (downloadFile) failed on %s: %s\n", url.c_str(), error.c_str());
       return 1;
     }
     cpus.push_back(bench::threadCpuSeconds(GetCurrentThread()) - cpuBefore);
+    std::string why;
+    if (!package.created() || !sameBytes(path, served, why)) {
+      std::fprintf(stderr, "download_bench: ours (downloadFile) received %.0f bytes unlike %s: %s\n", received,
+                   served.c_str(), package.created() ? why.c_str() : "no file");
+      return 1;
+    }
     walls.push_back(lastByte);
     bytes = received;
     std::printf("round %d: %.0f bytes in %.3f s\n", round + 1, received, lastByte);

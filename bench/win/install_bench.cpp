@@ -10,7 +10,9 @@
 // the parts of the overhead: install.address (start report, version
 // check), install.after_download (downloadFile's pause, ending running
 // copies, clean-up), install.extraction, install.links, install.registration,
-// install.end_report.
+// install.end_report; install.fixed_pauses, the pauses the installation
+// makes by design (after the download, after the uninstall entry), which the
+// overhead includes.
 #include <windows.h>
 
 #include <cstdio>
@@ -19,8 +21,10 @@
 
 #include "bench/timing.h"
 #include "install/install.h"
+#include "service/http.h"
 #include "system/dll_search.h"
 #include "system/product.h"
+#include "system/registration.h"
 
 int main(int argc, char** argv) {
   restrictDllSearchToSystem32();
@@ -56,5 +60,6 @@ int main(int argc, char** argv) {
   bench::result("install.links", stageAt[InstallStage::Registering] - stageAt[InstallStage::CreatingShortcuts]);
   bench::result("install.registration", stageAt[InstallStage::Done] - stageAt[InstallStage::Registering]);
   bench::result("install.end_report", total - stageAt[InstallStage::Done]);
+  bench::result("install.fixed_pauses", (kDownloadEndPauseMs + kUninstallEntryPauseMs) / 1000.0);
   return 0;
 }
