@@ -34,8 +34,10 @@ if(CMAKE_SCRIPT_MODE_FILE)
     if(_line MATCHES "^[0-9a-fA-F]+ T (.+)$")
       set(_name "${CMAKE_MATCH_1}")
       if(KILL_AT)
-        # i686: _Name@N, imported as Name.
-        string(REGEX REPLACE "^_" "" _name "${_name}")
+        # i686: _Name@N, imported as Name. Only the one underscore the
+        # compiler adds goes (REGEX REPLACE "^_" would take every leading
+        # one: Winsock's __WSAFDIsSet is named so).
+        string(SUBSTRING "${_name}" 1 -1 _name)
       endif()
       string(APPEND _def "  ${_name}\n")
     endif()

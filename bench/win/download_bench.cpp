@@ -27,29 +27,25 @@
 
 namespace {
 
-ScopedHandle openForReading(const std::string& path) {
-  // The download's own handle still writes: share writing too.
-  return ScopedHandle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-}
-
-// Whether the two files hold the same bytes; `why` says how they differ.
-bool sameBytes(const std::string& received, const std::string& served, std::string& why) {
-  const ScopedHandle a = openForReading(received);
-  const ScopedHandle b = openForReading(served);
-  if (!a || !b) {
-    why = "cannot open " + (a ? served : received) + " (" + std::to_string(GetLastError()) + ")";
+// Whether the file held (read through its own handle, from its start) and
+// the file served hold the same bytes; `why` says how they differ.
+bool sameBytes(HANDLE received, const std::string& served, std::string& why) {
+  const ScopedHandle b(CreateFileA(served.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!b) {
+    why = "cannot open it (" + std::to_string(GetLastError()) + ")";
     return false;
   }
-  LARGE_INTEGER sizeA{}, sizeB{};
-  if (!GetFileSizeEx(a.get(), &sizeA) || !GetFileSizeEx(b.get(), &sizeB) || sizeA.QuadPart != sizeB.QuadPart) {
+  LARGE_INTEGER sizeA{}, sizeB{}, start{};
+  if (!SetFilePointerEx(received, start, nullptr, FILE_BEGIN) || !GetFileSizeEx(received, &sizeA) ||
+      !GetFileSizeEx(b.get(), &sizeB) || sizeA.QuadPart != sizeB.QuadPart) {
     why = std::to_string(sizeA.QuadPart) + " bytes of " + std::to_string(sizeB.QuadPart);
     return false;
   }
   std::vector<char> bufferA(1 << 20), bufferB(1 << 20);
   for (long long at = 0;;) {
     DWORD readA = 0, readB = 0;
-    if (!ReadFile(a.get(), bufferA.data(), static_cast<DWORD>(bufferA.size()), &readA, nullptr) ||
+    if (!ReadFile(received, bufferA.data(), static_cast<DWORD>(bufferA.size()), &readA, nullptr) ||
         !ReadFile(b.get(), bufferB.data(), static_cast<DWORD>(bufferB.size()), &readB, nullptr) || readA != readB) {
       why = "a read failed at byte " + std::to_string(at);
       return false;
@@ -97,7 +93,7 @@ int main(int argc, char** argv) {
     }
     cpus.push_back(bench::threadCpuSeconds(GetCurrentThread()) - cpuBefore);
     std::string why;
-    if (!package.created() || !sameBytes(path, served, why)) {
+    if (!package.created() || !sameBytes(package.handle(), served, why)) {
       std::fprintf(stderr, "download_bench: ours (downloadFile) received %.0f bytes unlike %s: %s\n", received,
                    served.c_str(), package.created() ? why.c_str() : "no file");
       return 1;
