@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <thread>
 
 #include "base/ascii.h"
@@ -41,7 +43,7 @@ std::atomic<int> stallSecondsForTesting{0};
 
 // Under Wine every receive has a fixed cost; a large buffer makes downloads
 // about eight times faster there and costs nothing on Windows.
-constexpr long kDownloadBufferSize = 512 * 1024;
+constexpr size_t kDownloadBufferSize = 512 * 1024;
 
 // What a transfer is, as far as its options go.
 struct Transfer {
@@ -109,7 +111,7 @@ void setUpTransfer(CURL* h, const Transfer& transfer, const ProxyRoute& route) {
   const int stall = stallSecondsForTesting.load();
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stall > 0 ? static_cast<long>(stall) : kDefaultStallSeconds);
-  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kDownloadBufferSize);
+  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(kDownloadBufferSize));
 }
 
 // True when the attempt never got through to the proxy (or, direct, the
@@ -140,16 +142,42 @@ size_t collectResponse(char* chunk, size_t size, size_t count, void* userdata) {
 }
 
 // Where a download's body goes, and who is told how far it got.
+// Schannel hands a body over one TLS record (16 KB) at a time, and every
+// write has a fixed cost (under Wine a third of a download's CPU went to
+// writing 16 KB pieces): the sink is given the body in pieces of up to
+// kDownloadBufferSize instead, and whatever is held when the transfer ends,
+// however it ends, before downloadFile returns. The first piece goes at
+// once: a sink that cannot take anything (a file that cannot be made) stops
+// the transfer on its first bytes, not after the stall limit.
 struct Download {
   const DownloadSink& sink;
   const DownloadProgress& progress;
+  std::unique_ptr<char[]> held{new (std::nothrow) char[kDownloadBufferSize]};  // null: no holding
+  size_t heldBytes = 0;
+  bool started = false;
+
+  bool pass(const char* data, size_t size) {
+    if (!started || held == nullptr || size >= kDownloadBufferSize) {
+      started = true;
+      return flush() && sink(data, size);
+    }
+    if (heldBytes + size > kDownloadBufferSize && !flush()) return false;
+    std::memcpy(held.get() + heldBytes, data, size);
+    heldBytes += size;
+    return true;
+  }
+  bool flush() {
+    const size_t bytes = heldBytes;
+    heldBytes = 0;
+    return bytes == 0 || sink(held.get(), bytes);
+  }
 };
 
 size_t writeToSink(char* chunk, size_t size, size_t count, void* userdata) {
-  const auto* download = static_cast<Download*>(userdata);
+  auto* download = static_cast<Download*>(userdata);
   const size_t bytes = size * count;
   // Anything but the whole chunk is libcurl's write error.
-  return bytes == 0 || download->sink(chunk, bytes) ? bytes : 0;
+  return bytes == 0 || download->pass(chunk, bytes) ? bytes : 0;
 }
 
 int reportProgress(void* userdata, curl_off_t total, curl_off_t downloaded, curl_off_t, curl_off_t) {
@@ -228,7 +256,10 @@ CURLcode performDownload(const std::string& url, const DownloadSink& sink, const
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, reportProgress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &download);
-  return curl_easy_perform(h);
+  const CURLcode result = curl_easy_perform(h);
+  // What arrived before a failure is the caller's too.
+  if (!download.flush() && result == CURLE_OK) return CURLE_WRITE_ERROR;
+  return result;
 }
 
 int finishDownload(CURLcode result, std::string& error) {

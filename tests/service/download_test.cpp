@@ -122,11 +122,20 @@ TEST_F(DownloadFile, ReturnsNoSoonerThanASecondAfterTheTransfer) {
   }
 }
 
-TEST_F(DownloadFile, ServerThatStopsSendingIsGivenUp) {
+// Given up, and every byte that arrived before is in the file: one piece,
+// several pieces (which the transfer gathers before it writes), and more
+// than it gathers at once.
+TEST_F(DownloadFile, ServerThatStopsSendingIsGivenUpWithWhatArrivedKept) {
   setDownloadStallSecondsForTesting(2);
-  standin::setScenario("package=stall&after=65536");
-  ASSERT_EQ(download(standin::packageAddress(), target), -1);
-  EXPECT_EQ(error, curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
+  const size_t size = 3 * 1024 * 1024;
+  for (const size_t after : {size_t{1000}, size_t{100000}, size_t{1500000}}) {
+    SCOPED_TRACE(after);
+    standin::reset();
+    standin::setScenario("package=stall&after=" + std::to_string(after));
+    ASSERT_EQ(download(standin::httpsUrl("/blob/" + std::to_string(size)), target), -1);
+    EXPECT_EQ(error, curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
+    EXPECT_TRUE(readFile(target) == standin::blob(size).substr(0, after)) << "kept " << readFile(target).size();
+  }
 }
 
 TEST_F(DownloadFile, ConnectionResetFails) {
