@@ -11,6 +11,10 @@ if(WIN32)
   # The ANSI (A) variants of the Windows calls throughout; no min/max macros.
   target_compile_definitions(korvane_defaults INTERFACE
     WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+  # std::wstring's members instantiated where used, not linked whole from
+  # libstdc++ (cmake/string_templates.h says why).
+  target_compile_options(korvane_defaults INTERFACE
+    "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/string_templates.h>")
 endif()
 
 if(KORVANE_SANITIZE)
