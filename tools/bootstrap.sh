@@ -9,7 +9,7 @@ set -euo pipefail
 cache=${KORVANE_DEPS_CACHE:-/var/cache/korvane-deps}
 # Bump a dependency's number when its build recipe below changes, so that
 # its cached build is remade (and only its).
-declare -A recipes=([curl]=2 [libzip]=1 [pugixml]=2 [googletest]=1)
+declare -A recipes=([curl]=2 [libzip]=1 [pugixml]=3 [googletest]=1)
 
 log() { printf 'bootstrap: %s\n' "$*"; }
 
@@ -111,9 +111,12 @@ build_dependency() { # triplet name version -> prints its prefix
     pugixml)
       # Without its std::string and iostream interface, which the toolkit
       # never calls: that alone pulls some 650 KB of the C++ library's
-      # streams and locales into the shipped program. The option is part of
-      # the exported target, so our code sees the same header.
-      cmake_build "$(fetch_source pugixml "$ver")" "$prefix" "$triplet" -DPUGIXML_NO_STL=ON \
+      # streams and locales into the shipped program. Without XPath, which
+      # nothing of ours queries: half of pugixml's code, and the linker
+      # cannot drop it on its own (i686 unwind tables keep every function).
+      # The options are part of the exported target, so our code sees the
+      # same header.
+      cmake_build "$(fetch_source pugixml "$ver")" "$prefix" "$triplet" -DPUGIXML_NO_STL=ON -DPUGIXML_NO_XPATH=ON \
         -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_CXX_FLAGS="-ffunction-sections -fdata-sections"
       ;;
     googletest)
