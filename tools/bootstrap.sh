@@ -9,7 +9,7 @@ set -euo pipefail
 cache=${KORVANE_DEPS_CACHE:-/var/cache/korvane-deps}
 # Bump a dependency's number when its build recipe below changes, so that
 # its cached build is remade (and only its).
-declare -A recipes=([curl]=2 [libzip]=1 [pugixml]=3 [googletest]=1)
+declare -A recipes=([curl]=3 [libzip]=2 [pugixml]=3 [googletest]=1)
 
 log() { printf 'bootstrap: %s\n' "$*"; }
 
@@ -87,12 +87,19 @@ build_dependency() { # triplet name version -> prints its prefix
   rm -rf "$prefix"
   log "building $name $ver for $triplet" >&2
   local zlib=(-DZLIB_LIBRARY="/usr/$triplet/lib/libz.a" -DZLIB_INCLUDE_DIR="/usr/$triplet/include")
+  # The C libraries: each function in its own section, so that the shipped
+  # program keeps only what it calls. On i686 also without unwind tables:
+  # the linker keeps every function an object's table describes (so it
+  # could drop nothing), and the tables are some 50 KB themselves. Nothing
+  # unwinds through them: our callbacks report failure by their answers,
+  # never by an exception. (x86_64 unwinds by its SEH tables; left as is.)
+  local c_flags="-ffunction-sections -fdata-sections"
+  [ "$triplet" = i686-w64-mingw32 ] && c_flags+=" -fno-asynchronous-unwind-tables"
   case $name in
     curl)
-      # Built for size, each function in its own section: the shipped
-      # program keeps only what it calls (some 90 KB less than Release).
+      # Built for size (some 90 KB less than Release).
       cmake_build "$(fetch_source curl "$ver")" "$prefix" "$triplet" "${zlib[@]}" \
-        -DCMAKE_BUILD_TYPE=MinSizeRel "-DCMAKE_C_FLAGS=-ffunction-sections -fdata-sections" \
+        -DCMAKE_BUILD_TYPE=MinSizeRel "-DCMAKE_C_FLAGS=$c_flags" \
         -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF -DHTTP_ONLY=ON \
         -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none \
         -DCURL_ZLIB=ON -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF -DCURL_USE_LIBPSL=OFF \
@@ -102,7 +109,7 @@ build_dependency() { # triplet name version -> prints its prefix
         -DCURL_DISABLE_MIME=ON -DENABLE_UNIX_SOCKETS=OFF -DENABLE_THREADED_RESOLVER=ON
       ;;
     libzip)
-      cmake_build "$(fetch_source libzip "$ver")" "$prefix" "$triplet" "${zlib[@]}" \
+      cmake_build "$(fetch_source libzip "$ver")" "$prefix" "$triplet" "${zlib[@]}" "-DCMAKE_C_FLAGS=$c_flags" \
         -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_OPENSSL=OFF \
         -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_COMMONCRYPTO=OFF \
         -DENABLE_WINDOWS_CRYPTO=ON -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF \
