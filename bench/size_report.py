@@ -26,6 +26,9 @@ PARTS = [
     (r"libzip\.a", "libzip"),
     (r"/libz\.a", "zlib"),
     (r"libpugixml\.a", "pugixml"),
+    # The shipped build optimises our code at link time: the toolkit and the
+    # rest of our code come out as one object and are charged together.
+    (r"\.ltrans[0-9]*\.ltrans\.o$", "our code, toolkit included"),
     (r"libkorvane_toolkit[a-z0-9_]*\.a", "toolkit"),
     (r"libkorvane_[a-z0-9_]+\.a|\.cpp\.obj$", "our code"),
     (r"lib(stdc\+\+|supc\+\+|gcc|gcc_eh|winpthread)\.a|crtbegin|crtend", "C++ run-time"),

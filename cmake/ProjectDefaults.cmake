@@ -49,7 +49,13 @@ if(WIN32)
   # information in the program. Each program's linker map, <target>.map at
   # the top of the build tree, tells what every library costs
   # (bench/size_report.py).
-  add_compile_options($<$<CONFIG:MinSizeRel>:-ffunction-sections> $<$<CONFIG:MinSizeRel>:-fdata-sections>)
+  # Our code is also optimised at link time: what nothing calls is never
+  # emitted, so no unwind table keeps it. One partition: with several,
+  # GCC 12 stops with an internal error (binds_to_current_def_p) on
+  # extract/zip_reader.cpp.
+  add_compile_options($<$<CONFIG:MinSizeRel>:-ffunction-sections> $<$<CONFIG:MinSizeRel>:-fdata-sections>
+                      $<$<CONFIG:MinSizeRel>:-flto>)
+  add_link_options($<$<CONFIG:MinSizeRel>:-flto> $<$<CONFIG:MinSizeRel>:-flto-partition=one>)
   add_link_options($<$<CONFIG:MinSizeRel>:LINKER:--gc-sections> $<$<CONFIG:MinSizeRel>:-s>
                    $<$<CONFIG:MinSizeRel>:LINKER:-Map=$<TARGET_PROPERTY:NAME>.map>)
 endif()
