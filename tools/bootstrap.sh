@@ -9,7 +9,7 @@ set -euo pipefail
 cache=${KORVANE_DEPS_CACHE:-/var/cache/korvane-deps}
 # Bump a dependency's number when its build recipe below changes, so that
 # its cached build is remade (and only its).
-declare -A recipes=([curl]=3 [libzip]=2 [pugixml]=3 [googletest]=1)
+declare -A recipes=([curl]=4 [libzip]=2 [pugixml]=3 [googletest]=1)
 
 log() { printf 'bootstrap: %s\n' "$*"; }
 
@@ -97,9 +97,16 @@ build_dependency() { # triplet name version -> prints its prefix
   [ "$triplet" = i686-w64-mingw32 ] && c_flags+=" -fno-asynchronous-unwind-tables"
   case $name in
     curl)
-      # Built for size (some 90 KB less than Release).
+      # Built for size (some 90 KB less than Release). Left out, as nothing
+      # of ours asks for them: the built-in progress meter (downloads report
+      # through their own callback), the received-headers API, address
+      # shuffling. Its scanf calls (cookies, status lines) take the C
+      # run-time's own, which curl is written for, rather than mingw-w64's
+      # C99 one and its floating-point readers.
       cmake_build "$(fetch_source curl "$ver")" "$prefix" "$triplet" "${zlib[@]}" \
-        -DCMAKE_BUILD_TYPE=MinSizeRel "-DCMAKE_C_FLAGS=$c_flags" \
+        -DCMAKE_BUILD_TYPE=MinSizeRel \
+        "-DCMAKE_C_FLAGS=$c_flags -D__USE_MINGW_ANSI_STDIO=0 -DCURL_DISABLE_HEADERS_API -DCURL_DISABLE_SHUFFLE_DNS" \
+        -DCURL_DISABLE_PROGRESS_METER=ON \
         -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF -DHTTP_ONLY=ON \
         -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none \
         -DCURL_ZLIB=ON -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF -DCURL_USE_LIBPSL=OFF \
