@@ -9,7 +9,7 @@ set -euo pipefail
 cache=${KORVANE_DEPS_CACHE:-/var/cache/korvane-deps}
 # Bump a dependency's number when its build recipe below changes, so that
 # its cached build is remade (and only its).
-declare -A recipes=([curl]=4 [libzip]=2 [pugixml]=3 [googletest]=1)
+declare -A recipes=([curl]=4 [libzip]=2 [pugixml]=4 [googletest]=1)
 
 log() { printf 'bootstrap: %s\n' "$*"; }
 
@@ -130,8 +130,13 @@ build_dependency() { # triplet name version -> prints its prefix
       # cannot drop it on its own (i686 unwind tables keep every function).
       # The options are part of the exported target, so our code sees the
       # same header.
+      # Without XPath it neither throws nor catches, so on i686 it is built
+      # like the C libraries: no exceptions, no unwind tables, and the
+      # linker keeps only what the toolkit calls.
+      local cxx_flags="-ffunction-sections -fdata-sections"
+      [ "$triplet" = i686-w64-mingw32 ] && cxx_flags+=" -fno-exceptions -fno-asynchronous-unwind-tables"
       cmake_build "$(fetch_source pugixml "$ver")" "$prefix" "$triplet" -DPUGIXML_NO_STL=ON -DPUGIXML_NO_XPATH=ON \
-        -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_CXX_FLAGS="-ffunction-sections -fdata-sections"
+        -DCMAKE_BUILD_TYPE=MinSizeRel "-DCMAKE_CXX_FLAGS=$cxx_flags"
       ;;
     googletest)
       cmake_build /usr/src/googletest "$prefix" "$triplet" -Dgtest_disable_pthreads=OFF
