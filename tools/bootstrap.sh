@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes a fresh Debian 12 machine (as root, with the package archive reachable)
 # to one that builds and tests everything: the apt packages, then static
-# Windows builds of libcurl (Schannel), libzip, pugixml and GoogleTest made
+# Windows builds of zlib, libcurl (Schannel), libzip, pugixml and GoogleTest made
 # from Debian's own source packages, cached outside the work tree by package
 # version. A second run only checks and costs seconds.
 set -euo pipefail
@@ -9,7 +9,7 @@ set -euo pipefail
 cache=${KORVANE_DEPS_CACHE:-/var/cache/korvane-deps}
 # Bump a dependency's number when its build recipe below changes, so that
 # its cached build is remade (and only its).
-declare -A recipes=([curl]=4 [libzip]=2 [pugixml]=4 [googletest]=1)
+declare -A recipes=([zlib]=1 [curl]=4 [libzip]=2 [pugixml]=4 [googletest]=1)
 
 log() { printf 'bootstrap: %s\n' "$*"; }
 
@@ -19,7 +19,7 @@ apt_packages=(
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 libz-mingw-w64-dev
   wine64 xvfb xdotool x11-apps imagemagick fonts-wqy-microhei locales
   googletest libgtest-dev libgmock-dev libstb-dev
-  libcurl4-openssl-dev libzip-dev libpugixml-dev
+  zlib1g-dev libcurl4-openssl-dev libzip-dev libpugixml-dev
   clang-14 libclang-rt-14-dev
   osslsigncode
   nginx curl
@@ -51,7 +51,7 @@ enable_source_packages() {
 source_version() { dpkg-query -W -f='${source:Version}' "$1"; }
 
 fetch_source() { # package version -> prints the unpacked source folder
-  local pkg=$1 ver=$2 dir=$cache/src/$1-$2
+  local pkg=$1 ver=$2 dir=$cache/src/$1-${2#*:}
   if [ ! -f "$dir/.unpacked" ]; then
     rm -rf "$dir" "$cache/src/dl-$pkg"
     mkdir -p "$cache/src/dl-$pkg"
@@ -82,7 +82,7 @@ cmake_build() { # source prefix triplet [cmake args...]
 
 build_dependency() { # triplet name version -> prints its prefix
   local triplet=$1 name=$2 ver=$3
-  local prefix=$cache/$triplet/$name-$ver-r${recipes[$name]}
+  local prefix=$cache/$triplet/$name-${ver#*:}-r${recipes[$name]}  # no epoch: a colon in a path
   if [ -f "$prefix/.built" ]; then printf '%s\n' "$prefix"; return; fi
   rm -rf "$prefix"
   log "building $name $ver for $triplet" >&2
@@ -96,6 +96,30 @@ build_dependency() { # triplet name version -> prints its prefix
   local c_flags="-ffunction-sections -fdata-sections"
   [ "$triplet" = i686-w64-mingw32 ] && c_flags+=" -fno-asynchronous-unwind-tables"
   case $name in
+    zlib)
+      # Debian's mingw-w64 zlib comes with unwind tables and whole-file
+      # sections, so every function of it stays in the shipped program.
+      # The same version from Debian's own source, built the way the other
+      # C libraries are; optimised for speed as Debian's is (packages are
+      # inflated with it). Its own build makes only a DLL-named static
+      # library, so the files are compiled here. curl and libzip compile
+      # against mingw-w64's headers of the same zlib version; programs link
+      # this one (the toolchain file searches the dependencies first).
+      local src obj objects=()
+      src=$(fetch_source zlib "$ver")
+      local build
+      build=$(mktemp -d "$cache/build.XXXXXX")
+      for obj in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate \
+                 inftrees trees uncompr zutil; do
+        # shellcheck disable=SC2086 # c_flags is a list of options
+        "$triplet-gcc-posix" -O2 $c_flags -c "$src/$obj.c" -o "$build/$obj.o"
+        objects+=("$build/$obj.o")
+      done
+      mkdir -p "$prefix/lib" "$prefix/include"
+      "$triplet-gcc-ar-posix" rcsD "$prefix/lib/libz.a" "${objects[@]}"
+      cp "$src/zlib.h" "$src/zconf.h" "$prefix/include/"
+      rm -rf "$build"
+      ;;
     curl)
       # Built for size (some 90 KB less than Release). Left out, as nothing
       # of ours asks for them: the built-in progress meter (downloads report
@@ -152,6 +176,7 @@ build_windows_dependencies() {
   mkdir -p "$cache/$triplet"
   for name in "$@"; do
     case $name in
+      zlib) pkg=zlib1g-dev ;;
       curl) pkg=libcurl4-openssl-dev ;;
       libzip) pkg=libzip-dev ;;
       pugixml) pkg=libpugixml-dev ;;
@@ -173,6 +198,6 @@ install_apt_packages
 enable_source_packages
 mkdir -p "$cache/src"
 # Tests run only in the 64-bit build, so only it needs GoogleTest.
-build_windows_dependencies x86_64-w64-mingw32 curl libzip pugixml googletest
-build_windows_dependencies i686-w64-mingw32 curl libzip pugixml
+build_windows_dependencies x86_64-w64-mingw32 zlib curl libzip pugixml googletest
+build_windows_dependencies i686-w64-mingw32 zlib curl libzip pugixml
 log "ready (dependencies in $cache)"
