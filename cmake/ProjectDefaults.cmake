@@ -56,6 +56,12 @@ if(WIN32)
   add_compile_options($<$<CONFIG:MinSizeRel>:-ffunction-sections> $<$<CONFIG:MinSizeRel>:-fdata-sections>
                       $<$<CONFIG:MinSizeRel>:-flto>)
   add_link_options($<$<CONFIG:MinSizeRel>:-flto> $<$<CONFIG:MinSizeRel>:-flto-partition=one>)
+  # GCC seeds the names it makes up in link-time objects at random unless
+  # told; seeded by the object's own path in the build tree, the same
+  # sources give the same objects, and so the same program.
+  foreach(_lang C CXX)
+    string(APPEND CMAKE_${_lang}_COMPILE_OBJECT " -frandom-seed=<OBJECT>")
+  endforeach()
   add_link_options($<$<CONFIG:MinSizeRel>:LINKER:--gc-sections> $<$<CONFIG:MinSizeRel>:-s>
                    $<$<CONFIG:MinSizeRel>:LINKER:-Map=$<TARGET_PROPERTY:NAME>.map>)
 endif()
