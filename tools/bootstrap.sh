@@ -93,8 +93,11 @@ build_dependency() { # triplet name version -> prints its prefix
   # could drop nothing), and the tables are some 50 KB themselves. Nothing
   # unwinds through them: our callbacks report failure by their answers,
   # never by an exception. (x86_64 unwinds by its SEH tables; left as is.)
-  local c_flags="-ffunction-sections -fdata-sections"
-  [ "$triplet" = i686-w64-mingw32 ] && c_flags+=" -fno-asynchronous-unwind-tables"
+  local c_flags="-ffunction-sections -fdata-sections" no_unwind=()
+  if [ "$triplet" = i686-w64-mingw32 ]; then
+    c_flags+=" -fno-asynchronous-unwind-tables"
+    no_unwind=("-DCMAKE_C_FLAGS_MINSIZEREL=-Os -DNDEBUG -fno-asynchronous-unwind-tables")
+  fi
   case $name in
     zlib)
       # Debian's mingw-w64 zlib comes with unwind tables and whole-file
@@ -126,10 +129,11 @@ build_dependency() { # triplet name version -> prints its prefix
       # through their own callback), the received-headers API, address
       # shuffling. Its scanf calls (cookies, status lines) take the C
       # run-time's own, which curl is written for, rather than mingw-w64's
-      # C99 one and its floating-point readers.
-      cmake_build "$(fetch_source curl "$ver")" "$prefix" "$triplet" "${zlib[@]}" \
+      # C99 one and its floating-point readers. bench/run.sh builds its
+      # curl tool with this section's literal -D options: keep them literal.
+      cmake_build "$(fetch_source curl "$ver")" "$prefix" "$triplet" "${zlib[@]}" "${no_unwind[@]}" \
         -DCMAKE_BUILD_TYPE=MinSizeRel \
-        "-DCMAKE_C_FLAGS=$c_flags -D__USE_MINGW_ANSI_STDIO=0 -DCURL_DISABLE_HEADERS_API -DCURL_DISABLE_SHUFFLE_DNS" \
+        "-DCMAKE_C_FLAGS=-ffunction-sections -fdata-sections -D__USE_MINGW_ANSI_STDIO=0 -DCURL_DISABLE_HEADERS_API -DCURL_DISABLE_SHUFFLE_DNS" \
         -DCURL_DISABLE_PROGRESS_METER=ON \
         -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF -DHTTP_ONLY=ON \
         -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none \
