@@ -26,9 +26,12 @@ PARTS = [
     (r"libzip\.a", "libzip"),
     (r"/libz\.a", "zlib"),
     (r"libpugixml\.a", "pugixml"),
+    # The shipped build optimises our code at link time: the toolkit and the
+    # rest of our code come out as one object and are charged together.
+    (r"\.ltrans[0-9]*\.ltrans\.o$", "our code, toolkit included"),
     (r"libkorvane_toolkit[a-z0-9_]*\.a", "toolkit"),
     (r"libkorvane_[a-z0-9_]+\.a|\.cpp\.obj$", "our code"),
-    (r"lib(stdc\+\+|supc\+\+|gcc|gcc_eh|winpthread)\.a|crtbegin|crtend", "C++ run-time"),
+    (r"lib(stdc\+\+|supc\+\+|gcc|gcc_eh|winpthread|pthread)\.a|crtbegin|crtend", "C++ run-time"),
     (r"lib(mingw32|mingwex|msvcrt|moldname)\.a|crt2\.o|dllcrt|/crt[a-z0-9]*\.o", "C run-time"),
     (r"delay-load/|/lib[a-z0-9_]+\.a\(", "import thunks"),
 ]

@@ -11,6 +11,10 @@ if(WIN32)
   # The ANSI (A) variants of the Windows calls throughout; no min/max macros.
   target_compile_definitions(korvane_defaults INTERFACE
     WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+  # std::wstring's members instantiated where used, not linked whole from
+  # libstdc++ (cmake/string_templates.h says why).
+  target_compile_options(korvane_defaults INTERFACE
+    "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/string_templates.h>")
 endif()
 
 if(KORVANE_SANITIZE)
@@ -45,7 +49,19 @@ if(WIN32)
   # information in the program. Each program's linker map, <target>.map at
   # the top of the build tree, tells what every library costs
   # (bench/size_report.py).
-  add_compile_options($<$<CONFIG:MinSizeRel>:-ffunction-sections> $<$<CONFIG:MinSizeRel>:-fdata-sections>)
+  # Our code is also optimised at link time: what nothing calls is never
+  # emitted, so no unwind table keeps it. One partition: with several,
+  # GCC 12 stops with an internal error (binds_to_current_def_p) on
+  # extract/zip_reader.cpp.
+  add_compile_options($<$<CONFIG:MinSizeRel>:-ffunction-sections> $<$<CONFIG:MinSizeRel>:-fdata-sections>
+                      $<$<CONFIG:MinSizeRel>:-flto>)
+  add_link_options($<$<CONFIG:MinSizeRel>:-flto> $<$<CONFIG:MinSizeRel>:-flto-partition=one>)
+  # GCC seeds the names it makes up in link-time objects at random unless
+  # told; seeded by the object's own path in the build tree, the same
+  # sources give the same objects, and so the same program.
+  foreach(_lang C CXX)
+    string(APPEND CMAKE_${_lang}_COMPILE_OBJECT " -frandom-seed=<OBJECT>")
+  endforeach()
   add_link_options($<$<CONFIG:MinSizeRel>:LINKER:--gc-sections> $<$<CONFIG:MinSizeRel>:-s>
                    $<$<CONFIG:MinSizeRel>:LINKER:-Map=$<TARGET_PROPERTY:NAME>.map>)
 endif()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes a fresh Debian 12 machine (as root, with the package archive reachable)
 # to one that builds and tests everything: the apt packages, then static
-# Windows builds of libcurl (Schannel), libzip, pugixml and GoogleTest made
+# Windows builds of zlib, libcurl (Schannel), libzip, pugixml and GoogleTest made
 # from Debian's own source packages, cached outside the work tree by package
 # version. A second run only checks and costs seconds.
 set -euo pipefail
@@ -9,7 +9,7 @@ set -euo pipefail
 cache=${KORVANE_DEPS_CACHE:-/var/cache/korvane-deps}
 # Bump a dependency's number when its build recipe below changes, so that
 # its cached build is remade (and only its).
-declare -A recipes=([curl]=2 [libzip]=1 [pugixml]=2 [googletest]=1)
+declare -A recipes=([zlib]=1 [curl]=4 [libzip]=2 [pugixml]=4 [googletest]=1)
 
 log() { printf 'bootstrap: %s\n' "$*"; }
 
@@ -19,7 +19,7 @@ apt_packages=(
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 libz-mingw-w64-dev
   wine64 xvfb xdotool x11-apps imagemagick fonts-wqy-microhei locales
   googletest libgtest-dev libgmock-dev libstb-dev
-  libcurl4-openssl-dev libzip-dev libpugixml-dev
+  zlib1g-dev libcurl4-openssl-dev libzip-dev libpugixml-dev
   clang-14 libclang-rt-14-dev
   osslsigncode
   nginx curl
@@ -51,7 +51,7 @@ enable_source_packages() {
 source_version() { dpkg-query -W -f='${source:Version}' "$1"; }
 
 fetch_source() { # package version -> prints the unpacked source folder
-  local pkg=$1 ver=$2 dir=$cache/src/$1-$2
+  local pkg=$1 ver=$2 dir=$cache/src/$1-${2#*:}
   if [ ! -f "$dir/.unpacked" ]; then
     rm -rf "$dir" "$cache/src/dl-$pkg"
     mkdir -p "$cache/src/dl-$pkg"
@@ -82,17 +82,59 @@ cmake_build() { # source prefix triplet [cmake args...]
 
 build_dependency() { # triplet name version -> prints its prefix
   local triplet=$1 name=$2 ver=$3
-  local prefix=$cache/$triplet/$name-$ver-r${recipes[$name]}
+  local prefix=$cache/$triplet/$name-${ver#*:}-r${recipes[$name]}  # no epoch: a colon in a path
   if [ -f "$prefix/.built" ]; then printf '%s\n' "$prefix"; return; fi
   rm -rf "$prefix"
   log "building $name $ver for $triplet" >&2
   local zlib=(-DZLIB_LIBRARY="/usr/$triplet/lib/libz.a" -DZLIB_INCLUDE_DIR="/usr/$triplet/include")
+  # The C libraries: each function in its own section, so that the shipped
+  # program keeps only what it calls. On i686 also without unwind tables:
+  # the linker keeps every function an object's table describes (so it
+  # could drop nothing), and the tables are some 50 KB themselves. Nothing
+  # unwinds through them: our callbacks report failure by their answers,
+  # never by an exception. (x86_64 unwinds by its SEH tables; left as is.)
+  local c_flags="-ffunction-sections -fdata-sections" no_unwind=()
+  if [ "$triplet" = i686-w64-mingw32 ]; then
+    c_flags+=" -fno-asynchronous-unwind-tables"
+    no_unwind=("-DCMAKE_C_FLAGS_MINSIZEREL=-Os -DNDEBUG -fno-asynchronous-unwind-tables")
+  fi
   case $name in
+    zlib)
+      # Debian's mingw-w64 zlib comes with unwind tables and whole-file
+      # sections, so every function of it stays in the shipped program.
+      # The same version from Debian's own source, built the way the other
+      # C libraries are; optimised for speed as Debian's is (packages are
+      # inflated with it). Its own build makes only a DLL-named static
+      # library, so the files are compiled here. curl and libzip compile
+      # against mingw-w64's headers of the same zlib version; programs link
+      # this one (the toolchain file searches the dependencies first).
+      local src obj objects=()
+      src=$(fetch_source zlib "$ver")
+      local build
+      build=$(mktemp -d "$cache/build.XXXXXX")
+      for obj in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate \
+                 inftrees trees uncompr zutil; do
+        # shellcheck disable=SC2086 # c_flags is a list of options
+        "$triplet-gcc-posix" -O2 $c_flags -c "$src/$obj.c" -o "$build/$obj.o"
+        objects+=("$build/$obj.o")
+      done
+      mkdir -p "$prefix/lib" "$prefix/include"
+      "$triplet-gcc-ar-posix" rcsD "$prefix/lib/libz.a" "${objects[@]}"
+      cp "$src/zlib.h" "$src/zconf.h" "$prefix/include/"
+      rm -rf "$build"
+      ;;
     curl)
-      # Built for size, each function in its own section: the shipped
-      # program keeps only what it calls (some 90 KB less than Release).
-      cmake_build "$(fetch_source curl "$ver")" "$prefix" "$triplet" "${zlib[@]}" \
-        -DCMAKE_BUILD_TYPE=MinSizeRel "-DCMAKE_C_FLAGS=-ffunction-sections -fdata-sections" \
+      # Built for size (some 90 KB less than Release). Left out, as nothing
+      # of ours asks for them: the built-in progress meter (downloads report
+      # through their own callback), the received-headers API, address
+      # shuffling. Its scanf calls (cookies, status lines) take the C
+      # run-time's own, which curl is written for, rather than mingw-w64's
+      # C99 one and its floating-point readers. bench/run.sh builds its
+      # curl tool with this section's literal -D options: keep them literal.
+      cmake_build "$(fetch_source curl "$ver")" "$prefix" "$triplet" "${zlib[@]}" "${no_unwind[@]}" \
+        -DCMAKE_BUILD_TYPE=MinSizeRel \
+        "-DCMAKE_C_FLAGS=-ffunction-sections -fdata-sections -D__USE_MINGW_ANSI_STDIO=0 -DCURL_DISABLE_HEADERS_API -DCURL_DISABLE_SHUFFLE_DNS" \
+        -DCURL_DISABLE_PROGRESS_METER=ON \
         -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF -DHTTP_ONLY=ON \
         -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none \
         -DCURL_ZLIB=ON -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF -DCURL_USE_LIBPSL=OFF \
@@ -102,7 +144,7 @@ build_dependency() { # triplet name version -> prints its prefix
         -DCURL_DISABLE_MIME=ON -DENABLE_UNIX_SOCKETS=OFF -DENABLE_THREADED_RESOLVER=ON
       ;;
     libzip)
-      cmake_build "$(fetch_source libzip "$ver")" "$prefix" "$triplet" "${zlib[@]}" \
+      cmake_build "$(fetch_source libzip "$ver")" "$prefix" "$triplet" "${zlib[@]}" "-DCMAKE_C_FLAGS=$c_flags" \
         -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_OPENSSL=OFF \
         -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_COMMONCRYPTO=OFF \
         -DENABLE_WINDOWS_CRYPTO=ON -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF \
@@ -111,10 +153,18 @@ build_dependency() { # triplet name version -> prints its prefix
     pugixml)
       # Without its std::string and iostream interface, which the toolkit
       # never calls: that alone pulls some 650 KB of the C++ library's
-      # streams and locales into the shipped program. The option is part of
-      # the exported target, so our code sees the same header.
-      cmake_build "$(fetch_source pugixml "$ver")" "$prefix" "$triplet" -DPUGIXML_NO_STL=ON \
-        -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_CXX_FLAGS="-ffunction-sections -fdata-sections"
+      # streams and locales into the shipped program. Without XPath, which
+      # nothing of ours queries: half of pugixml's code, and the linker
+      # cannot drop it on its own (i686 unwind tables keep every function).
+      # The options are part of the exported target, so our code sees the
+      # same header.
+      # Without XPath it neither throws nor catches, so on i686 it is built
+      # like the C libraries: no exceptions, no unwind tables, and the
+      # linker keeps only what the toolkit calls.
+      local cxx_flags="-ffunction-sections -fdata-sections"
+      [ "$triplet" = i686-w64-mingw32 ] && cxx_flags+=" -fno-exceptions -fno-asynchronous-unwind-tables"
+      cmake_build "$(fetch_source pugixml "$ver")" "$prefix" "$triplet" -DPUGIXML_NO_STL=ON -DPUGIXML_NO_XPATH=ON \
+        -DCMAKE_BUILD_TYPE=MinSizeRel "-DCMAKE_CXX_FLAGS=$cxx_flags"
       ;;
     googletest)
       cmake_build /usr/src/googletest "$prefix" "$triplet" -Dgtest_disable_pthreads=OFF
@@ -130,6 +180,7 @@ build_windows_dependencies() {
   mkdir -p "$cache/$triplet"
   for name in "$@"; do
     case $name in
+      zlib) pkg=zlib1g-dev ;;
       curl) pkg=libcurl4-openssl-dev ;;
       libzip) pkg=libzip-dev ;;
       pugixml) pkg=libpugixml-dev ;;
@@ -151,6 +202,6 @@ install_apt_packages
 enable_source_packages
 mkdir -p "$cache/src"
 # Tests run only in the 64-bit build, so only it needs GoogleTest.
-build_windows_dependencies x86_64-w64-mingw32 curl libzip pugixml googletest
-build_windows_dependencies i686-w64-mingw32 curl libzip pugixml
+build_windows_dependencies x86_64-w64-mingw32 zlib curl libzip pugixml googletest
+build_windows_dependencies i686-w64-mingw32 zlib curl libzip pugixml
 log "ready (dependencies in $cache)"

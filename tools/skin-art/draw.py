@@ -476,32 +476,22 @@ def scroll_strip():
 
 
 def ico(images):
-    """An icon file: 32-bit bitmaps for the small sizes, which every Windows reads, and PNG for
-    256 x 256, which only a PNG keeps small."""
+    """An icon file whose every size is a PNG: Windows reads PNG entries of any size since Vista
+    (the program needs 7), and they are a third of the bitmaps' bytes or less."""
     import io
     import struct
-    entries, blobs = [], []
+    entries = []
     for im in images:
         w, h = im.size
-        if w >= 256:
-            buffer = io.BytesIO()
-            im.save(buffer, "PNG", optimize=True)
-            blob = buffer.getvalue()
-        else:
-            pixels = np.asarray(im.convert("RGBA"), dtype=np.uint8)
-            bgra = pixels[::-1, :, [2, 1, 0, 3]].tobytes()  # bottom-up rows
-            mask_row = ((w + 31) // 32) * 4
-            mask = bytes(mask_row * h)  # all 0: the alpha channel decides
-            header = struct.pack("<IiiHHIIiiII", 40, w, h * 2, 1, 32, 0, len(bgra) + len(mask), 0, 0, 0, 0)
-            blob = header + bgra + mask
-        entries.append((w, h, blob))
-        blobs.append(blob)
+        buffer = io.BytesIO()
+        im.convert("RGBA").save(buffer, "PNG", optimize=True)
+        entries.append((w, h, buffer.getvalue()))
     out = struct.pack("<HHH", 0, 1, len(entries))
     offset = 6 + 16 * len(entries)
     for w, h, blob in entries:
         out += struct.pack("<BBBBHHII", w % 256, h % 256, 0, 0, 1, 32, len(blob), offset)
         offset += len(blob)
-    return out + b"".join(blobs)
+    return out + b"".join(blob for _, _, blob in entries)
 
 
 def icon_images():
@@ -584,7 +574,12 @@ def write(name, picture, size):
     if name.endswith(".jpg"):
         picture.convert("RGB").save(path, "JPEG", quality=92, optimize=True, progressive=False)
     else:
-        picture.convert("RGBA").save(path, "PNG", optimize=True)
+        # Opaque pictures without their alpha channel: a tenth smaller, the same pixels (the
+        # toolkit reads every picture as RGBA, alpha 255 where there is none).
+        picture = picture.convert("RGBA")
+        if picture.getchannel("A").getextrema() == (255, 255):
+            picture = picture.convert("RGB")
+        picture.save(path, "PNG", optimize=True)
 
 
 def main(names):
