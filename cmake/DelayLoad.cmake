@@ -107,8 +107,12 @@ function(korvane_restrict_dll_imports target)
   _korvane_delay_load_libraries()
   get_target_property(dir korvane_delay_load_libraries KORVANE_DIR)
   get_target_property(files korvane_delay_load_libraries KORVANE_FILES)
-  # Searched before the toolchain's folders: -lcrypt32 finds ours.
-  target_link_directories(${target} BEFORE PRIVATE ${dir})
+  # Searched before the toolchain's folders: -lcrypt32 finds ours. Named
+  # relative to the build tree, where the link runs: the linker orders the
+  # import sections by their library's path, so an absolute one would make
+  # the program's bytes depend on where the tree lies.
+  file(RELATIVE_PATH relative_dir ${CMAKE_BINARY_DIR} ${dir})
+  target_link_options(${target} BEFORE PRIVATE "-L${relative_dir}")
   target_link_libraries(${target} PRIVATE korvane::dll_search)
   add_dependencies(${target} korvane_delay_load_libraries)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${files})

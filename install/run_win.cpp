@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "base/settings.h"
 #include "extract/package_check.h"
@@ -25,6 +27,29 @@ namespace {
 
 constexpr char kSystem[] = "win";
 constexpr int kVersionTries = 5;
+
+// One piece of work on a thread of its own while the run waits on the
+// network; joined when the run needs it done, and on every way out. Without
+// a thread the work is left undone: it only saves time.
+class Beside {
+ public:
+  explicit Beside(void (*work)()) {
+    try {
+      thread_ = std::thread(work);
+    } catch (const std::system_error&) {
+    }
+  }
+  ~Beside() { finish(); }
+  Beside(const Beside&) = delete;
+  Beside& operator=(const Beside&) = delete;
+
+  void finish() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
 
 int secondsSince(std::time_t start) { return static_cast<int>(std::time(nullptr) - start); }
 
@@ -126,6 +151,9 @@ bool Install::run(const std::string& folder) {
     if (percent >= 0) reportDownloadProgress(percent);
     return true;
   };
+  // The signature checks' set-up costs nothing of the package: done while
+  // the download runs instead of after it.
+  Beside signaturesPrepared(prepareSignatureChecks);
   if (cancelRequested() || downloadFile(address, sink, failureText, progress) != 0) {
     package.discard();
     if (!cancelRequested()) {
@@ -141,6 +169,7 @@ bool Install::run(const std::string& folder) {
     reportFailure(failureText, secondsSince(start));
     return false;
   }
+  signaturesPrepared.finish();
   if (!package.created()) {
     failureText += " [file no exist]";
     onStage(InstallStage::DownloadFailed);

@@ -66,6 +66,23 @@ class Verification {
 
 }  // namespace
 
+void prepareSignatureChecks() {
+  // Loaded for the rest of the process: a check finds them loaded.
+  for (const char* helper : {"imagehlp.dll", "dbghelp.dll", "cryptnet.dll"}) {
+    LoadLibraryExA(helper, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  }
+  if (const HCERTSTORE root = CertOpenSystemStoreW(0, L"ROOT")) CertCloseStore(root, 0);
+  // One verification of this program's own file, signed or not, loads and
+  // sets up the providers.
+  wchar_t self[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return;
+  const std::wstring path(self, length);
+  const ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file) return;
+  const Verification verification(file.get(), path);
+}
+
 SignatureCheck checkSignature(HANDLE file, const std::string& path, const std::string& signer) {
   SignatureCheck result;
   const std::wstring widePath = toWide(CP_ACP, path);

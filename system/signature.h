@@ -19,3 +19,11 @@ struct SignatureCheck {
 // signer's certificate's common name is exactly `signer` (UTF-8).
 // wintrust.dll comes from System32 only.
 SignatureCheck checkSignature(HANDLE file, const std::string& path, const std::string& signer);
+
+// Sets up what the first check of a process would otherwise set up itself:
+// the trust providers, the helpers WinVerifyTrust loads (from System32, kept
+// for the process), the system's root store (which Wine fills from the host
+// on first use). Some 100 to 300 ms the first time, which the job spends
+// beside its download instead of after it; checks are right either way.
+// Any thread, any number of times.
+void prepareSignatureChecks();
