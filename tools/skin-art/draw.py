@@ -574,12 +574,7 @@ def write(name, picture, size):
     if name.endswith(".jpg"):
         picture.convert("RGB").save(path, "JPEG", quality=92, optimize=True, progressive=False)
     else:
-        # Opaque pictures without their alpha channel: a tenth smaller, the same pixels (the
-        # toolkit reads every picture as RGBA, alpha 255 where there is none).
-        picture = picture.convert("RGBA")
-        if picture.getchannel("A").getextrema() == (255, 255):
-            picture = picture.convert("RGB")
-        picture.save(path, "PNG", optimize=True)
+        picture.convert("RGBA").save(path, "PNG", optimize=True)
 
 
 def main(names):
