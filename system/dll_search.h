@@ -20,11 +20,12 @@ enum class DllSearch {
 // Which of the program's delay-loaded DLLs are loaded from System32 at once.
 enum class DllBinding {
   All,
-  // All but those only the install job calls: Winsock, SSPI and TLS, DNS,
-  // the proxy lookup, the signature check. The wizard's first paint needs
-  // none of them, and loading them is most of what its start costs beyond a
-  // bare window's; the job binds them (bindDeferredDlls) on its worker
-  // before its first transfer.
+  // All but those only the install job calls: SSPI and TLS, DNS, the proxy
+  // lookup, the signature check. The wizard's first paint needs none of
+  // them, and loading them is most of what its start costs beyond a bare
+  // window's; the job binds them (bindDeferredDlls) on its worker before
+  // its first transfer. (KnownDLLs, Winsock among them, are never bound:
+  // Windows takes them from System32 whatever the search.)
   AllButTheJobs,
 };
 
