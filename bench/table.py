@@ -134,7 +134,9 @@ def build(r):
         ours = h["handover.reports_cpu"] / h["handover.reports"]
         peer = hp["peer.reports_cpu"] / hp["peer.reports"]
         ratio = ours / peer if peer > 0 else float("inf")
-        note = (f"{h['handover.reports']:.0f} reports applied before the last stage; "
+        note = (f"{h['handover.reports']:.0f} reports applied before the last stage, in all ours "
+                f"{h['handover.reports_cpu'] * 1000:.0f} ms, the peer's {hp['peer.reports_cpu'] * 1000:.0f} ms "
+                f"(Wine counts a thread's CPU in 10 ms ticks); "
                 f"one whole repaint of the window costs its thread {h.get('handover.repaint_cpu', 0) * 1000:.1f} ms")
         if "download.cpu" in hd:
             note += f"; the download's own CPU: {hd['download.cpu'] * 1000:.0f} ms"
