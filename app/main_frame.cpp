@@ -6,12 +6,12 @@
 #include <new>
 #include <system_error>
 
+#include "base/product.h"
 #include "base/settings.h"
 #include "base/win_handles.h"
 #include "install/install.h"
 #include "system/browser.h"
 #include "system/dll_search.h"
-#include "system/product.h"
 #include "system/registration.h"
 #include "system/utilities.h"
 #include "toolkit/controls/container.h"
@@ -198,7 +198,7 @@ bool MainFrame::checkFolder(std::string& folder) {
   // exactly cannot be installed into.
   if (field == nullptr || !utf8ToAnsi(field->text(), folder)) return false;
   if (!pathExists(folder)) return false;
-  const std::string product = folder + "\\" + productName + "\\";
+  const std::string product = productFolderOf(folder) + "\\";
   if (!pathExists(product) && !CreateDirectoryA(product.c_str(), nullptr)) return false;
   static constexpr char kProbe[] = {'0', '9'};
   return writeWholeFile(product + ".lifile", kProbe, sizeof kProbe);
@@ -230,8 +230,7 @@ void MainFrame::installThread(std::string folder) {
   // The job's DLLs (transfers, TLS, the proxy lookup, signatures), which the
   // window's start left out, from System32 before anything calls them.
   bindDeferredDlls();
-  chosenFolder = folder;
-  const std::string product = folder + "\\" + productName;
+  const std::string product = productFolderOf(folder);
   installFolder_ = product;
   Install& job = Install::instance();
   job.onProgress = [this](int32_t position, const std::string& text) { onInstallProgress(position, text); };
@@ -317,7 +316,7 @@ void MainFrame::workerEnded() {
 
 void MainFrame::startNow() {
   setEnabled("btn_exec", false);
-  launchProgram(installFolder_ + "\\" + productName + ".exe", installFolder_);
+  launchProgram(productProgramOf(installFolder_), installFolder_);
   // The job may still be sending its end report: WM_CLOSE waits for it.
   closing_ = true;
   close(1);

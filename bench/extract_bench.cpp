@@ -80,9 +80,9 @@ double timeOurs(const fs::path& package, const fs::path& dest) {
   fs::remove_all(dest);
   const bench::Stopwatch watch;
   ZipExtractor extractor;
-  std::string errorText;
-  if (!extractor.extractAll(package.string(), dest.string(), errorText)) {
-    std::fprintf(stderr, "extraction failed: %s\n", errorText.c_str());
+  const Result extracted = extractor.extractAll(package.string(), dest.string());
+  if (!extracted.ok()) {
+    std::fprintf(stderr, "extraction failed: %s\n", extracted.text.c_str());
     std::exit(1);
   }
   return watch.seconds();

@@ -30,18 +30,17 @@ std::string rootFileKey(std::string_view name) {
   return toLowerAscii(name);
 }
 
-bool PackageCheck::run(const std::string& zipPath, const std::string& destFolder, uint64_t freeBytes,
-                       std::string& errorText) {
+Result PackageCheck::run(const std::string& zipPath, const std::string& destFolder, uint64_t freeBytes) {
   program = uninstaller = -1;
   unpackedSize = 0;
-  const auto fail = [&](const char* text) {
-    errorText = text;
+  const auto fail = [&](std::string text) {
     closeZip(archive);
-    return false;
+    return Result::failure(ErrorCode::kPackageRefused, std::move(text));
   };
 
-  archive = openPackage(zipPath, archiveFile, errorText);
-  if (!archive) return false;
+  std::string openText;
+  archive = openPackage(zipPath, archiveFile, openText);
+  if (!archive) return fail(openText);
   if (destFolder.empty() || setZipBaseFolder(archive, destFolder) != kZipOk) {
     return fail("TSetUnzipBaseDir error code03");
   }
@@ -71,5 +70,5 @@ bool PackageCheck::run(const std::string& zipPath, const std::string& destFolder
   }
   if (program < 0 || programIsFolder) return fail("unzip error 03");
   if (spaceNeeded(unpackedSize) > freeBytes) return fail("TUnzipItem error code05");
-  return true;
+  return Result::success();
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/result.h"
 #include "extract/files.h"
 #include "extract/zip_reader.h"
 
@@ -22,17 +23,15 @@ struct PackageCheck {
   // Korvane.exe is a file at its root, that every entry's name is accepted
   // as extraction into `destFolder` would accept it, and that the sum of the
   // unpacked sizes and a margin (see kSpareBytes) fit in `freeBytes`.
-  // Returns true when it passes, with `archive` left open. Otherwise false,
-  // with the archive closed and `errorText` replaced by the text the
-  // extraction would have given:
+  // Succeeds with `archive` left open. Otherwise fails with kPackageRefused,
+  // the archive closed, and the text the extraction would have given:
   //   "OpenZip error code 02 " + zipPath + " " + the reader's text
   //                                   not a ZIP archive, cut short, inconsistent
   //   "TSetUnzipBaseDir error code03" destFolder refused
   //   "TGetZipItem error code04"      the entry count cannot be read
   //   "TUnzipItem error code05"       a name refused, or it does not fit
   //   "unzip error 03"                no Korvane.exe at the root, or not a file
-  bool run(const std::string& zipPath, const std::string& destFolder, uint64_t freeBytes,
-           std::string& errorText);
+  Result run(const std::string& zipPath, const std::string& destFolder, uint64_t freeBytes);
 
   // As for ZipExtractor: the package is read through this file when valid.
   files::NativeFile archiveFile = files::OutputFileTraits::invalid();

@@ -7,22 +7,20 @@ ZipArchive openPackage(const std::string& zipPath, files::NativeFile file, std::
   return archive;
 }
 
-bool ZipExtractor::extractAll(std::string zipPath, std::string destFolder, std::string& errorText) {
-  const auto fail = [&](const char* text) {
-    errorText = text;
+Result ZipExtractor::extractAll(std::string zipPath, std::string destFolder) {
+  const auto fail = [&](std::string text) {
     closeZip(archive);
-    return false;
+    return Result::failure(ErrorCode::kExtractionFailed, std::move(text), ErrorSource::kZip, lastResult);
   };
 
   // 1. Both texts are needed before anything is opened.
-  if (destFolder.empty() || zipPath.empty()) {
-    errorText = "param error code:01";
-    return false;
-  }
+  lastResult = kZipOk;
+  if (destFolder.empty() || zipPath.empty()) return fail("param error code:01");
 
   // 2. The reader explains the failed open.
-  archive = openPackage(zipPath, archiveFile, errorText);
-  if (!archive) return false;
+  std::string openText;
+  archive = openPackage(zipPath, archiveFile, openText);
+  if (!archive) return fail(openText);
 
   // 3.
   lastResult = setZipBaseFolder(archive, destFolder);
@@ -42,5 +40,5 @@ bool ZipExtractor::extractAll(std::string zipPath, std::string destFolder, std::
 
   // 6.
   closeZip(archive);
-  return true;
+  return Result::success();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/result.h"
 #include "extract/files.h"
 #include "extract/zip_reader.h"
 
@@ -16,9 +17,9 @@ ZipArchive openPackage(const std::string& zipPath, files::NativeFile file, std::
 
 // Lives for one call: made on the caller's stack just before it.
 struct ZipExtractor {
-  // Returns true when every entry was extracted (an archive without entries
-  // included); `errorText` is then left as it was. On failure returns false
-  // with `errorText` replaced by:
+  // Succeeds when every entry was extracted (an archive without entries
+  // included). Otherwise fails with kExtractionFailed, libzip's code of the
+  // last call beneath (lastResult), and the text:
   //   "param error code:01"            zipPath or destFolder is empty; nothing opened
   //   "OpenZip error code 02 " + zipPath + " " + the reader's text
   //                                    e.g. "Couldn't create/open file": missing,
@@ -30,7 +31,7 @@ struct ZipExtractor {
   //                                    and its file may be partly written
   // destFolder is created if missing (its parent must exist). The archive is
   // closed on every path and never changed.
-  bool extractAll(std::string zipPath, std::string destFolder, std::string& errorText);
+  Result extractAll(std::string zipPath, std::string destFolder);
 
   // When valid, the archive is read through this file, which the caller
   // holds open for reading (and keeps: the archive reads a duplicate), and

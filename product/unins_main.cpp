@@ -35,7 +35,8 @@
 #include "base/win_handles.h"
 #include "product/uninstall.h"
 #include "system/dll_search.h"
-#include "system/product.h"
+#include "base/product.h"
+#include "system/utilities.h"
 
 namespace {
 
@@ -104,12 +105,6 @@ std::string ownPath() {
   return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
 }
 
-std::string temporaryFolder() {
-  char path[MAX_PATH + 1] = {};
-  const DWORD length = GetTempPathA(sizeof path, path);
-  return length > 0 && length <= MAX_PATH ? withoutTrailingSeparators(std::string(path, length)) : std::string();
-}
-
 void tell(const Options& options, const std::string& text, UINT icon) {
   // The copy that tells is no window's child: it asks for the front.
   if (!options.silent) MessageBoxA(nullptr, text.c_str(), kTitle, MB_OK | MB_SETFOREGROUND | icon);
@@ -175,7 +170,7 @@ ScopedHandle startHandingDown(const std::string& program, std::string commandLin
 Outcome handOver(const Options& options) {
   const std::string program = ownPath();
   const std::string folder = program.substr(0, program.rfind('\\'));
-  const std::string temp = temporaryFolder();
+  const std::string temp = withoutTrailingSeparators(temporaryFolder());
   // Nothing of ours may keep the product folder busy.
   SetCurrentDirectoryA(temp.c_str());
   if (const std::string why = refusal(folder); !why.empty()) {

@@ -8,7 +8,7 @@
 #include "base/ascii.h"
 #include "base/win_handles.h"
 #include "system/processes.h"
-#include "system/product.h"
+#include "base/product.h"
 #include "system/registry_access.h"
 
 namespace {

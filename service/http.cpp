@@ -3,12 +3,10 @@
 #include <curl/curl.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <thread>
 
 #include "base/ascii.h"
 #include "base/scoped.h"
@@ -262,26 +260,22 @@ CURLcode performDownload(const std::string& url, const DownloadSink& sink, const
   return result;
 }
 
-int finishDownload(CURLcode result, std::string& error) {
-  int status = 0;
-  if (result != CURLE_OK) {
-    error = curl_easy_strerror(result);
-    std::fprintf(stderr, "curl_easy_perform() failed: %s\n", error.c_str());
-    status = -1;
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(kDownloadEndPauseMs));
-  return status;
+Result finishDownload(CURLcode result) {
+  if (result == CURLE_OK) return Result::success();
+  const char* text = curl_easy_strerror(result);
+  std::fprintf(stderr, "curl_easy_perform() failed: %s\n", text);
+  return Result::failure(ErrorCode::kTransferFailed, text, ErrorSource::kCurl, result);
 }
 
 }  // namespace
 
-int downloadFile(const std::string& url, const DownloadSink& sink, std::string& error,
-                 const DownloadProgress& progress) {
-  return finishDownload(performDownload(url, sink, progress), error);
+const char* transferErrorText(int code) { return curl_easy_strerror(static_cast<CURLcode>(code)); }
+
+Result downloadFile(const std::string& url, const DownloadSink& sink, const DownloadProgress& progress) {
+  return finishDownload(performDownload(url, sink, progress));
 }
 
-int downloadFile(const std::string& url, const std::string& path, std::string& error,
-                 const DownloadProgress& progress) {
+Result downloadFile(const std::string& url, const std::string& path, const DownloadProgress& progress) {
   CURLcode result = CURLE_FAILED_INIT;
   {
     // Opened on the first chunk, so that a transfer failing before any body
@@ -292,9 +286,8 @@ int downloadFile(const std::string& url, const std::string& path, std::string& e
       return file && std::fwrite(data, 1, size, file.get()) == size;
     };
     result = performDownload(url, toFile, progress);
-    // The file closes here, before the pause.
   }
-  return finishDownload(result, error);
+  return finishDownload(result);
 }
 
 void setDownloadStallSecondsForTesting(int seconds) { stallSecondsForTesting.store(seconds); }

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 // Bound of a collected response body, in bytes.
 inline constexpr int32_t kResponseLimit = 102400;
 
@@ -64,17 +66,18 @@ int sendRequest(HttpRequest request);
 // is noticed during a slow connection or a stalled server too.
 using DownloadProgress = std::function<bool(int32_t percent)>;
 
+// libcurl's text for one of its result codes.
+const char* transferErrorText(int code);
+
 // Downloads `url` into the file `path`, telling `progress` (when set) how far
 // it got. The file is created (or emptied) on the first body byte, so a
-// transfer that fails before any body leaves no file. Returns 0, or -1 with
-// `error` replaced by libcurl's text and one line "curl_easy_perform()
-// failed: <text>" on standard error. Redirects are followed to https
-// addresses only. A transfer that receives nothing for the stall limit
-// (60 s) fails. Goes through the first proxy the user's settings name for
-// `url`. Every call pauses kDownloadEndPauseMs before returning.
-inline constexpr int kDownloadEndPauseMs = 1000;
-int downloadFile(const std::string& url, const std::string& path, std::string& error,
-                 const DownloadProgress& progress = {});
+// transfer that fails before any body leaves no file. Succeeds, or fails
+// with kTransferFailed, libcurl's code beneath and its text, after one line
+// "curl_easy_perform() failed: <text>" on standard error. Redirects are
+// followed to https addresses only. A transfer that receives nothing for the
+// stall limit (60 s) fails. Goes through the first proxy the user's settings
+// name for `url`.
+Result downloadFile(const std::string& url, const std::string& path, const DownloadProgress& progress = {});
 
 // Takes a download's body chunk by chunk, in order; false stops the transfer
 // with libcurl's write error.
@@ -82,8 +85,7 @@ using DownloadSink = std::function<bool(const char* data, size_t size)>;
 
 // downloadFile into `sink` instead of a file the call opens by its name: for
 // a caller that made (and holds) the file itself. Otherwise the same.
-int downloadFile(const std::string& url, const DownloadSink& sink, std::string& error,
-                 const DownloadProgress& progress = {});
+Result downloadFile(const std::string& url, const DownloadSink& sink, const DownloadProgress& progress = {});
 
 inline constexpr long kMaxRedirects = 20;
 

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include "base/wide_text.h"
 #include "base/win_handles.h"
 #include "service/proxy_system.h"
 
@@ -61,22 +62,10 @@ using ScopedInternet = Scoped<InternetTraits>;
 std::string takeText(LPWSTR text) {
   const ScopedGlobal owner(static_cast<HGLOBAL>(text));
   if (text == nullptr) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string narrow(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), size, nullptr, nullptr);
-  narrow.pop_back();  // the terminating zero
-  return narrow;
+  return fromWide(CP_UTF8, text, Unconvertible::kReplace);
 }
 
-std::wstring wide(const std::string& text) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-  if (size <= 1) return {};
-  std::wstring converted(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, converted.data(), size);
-  converted.pop_back();
-  return converted;
-}
+std::wstring wide(const std::string& text) { return toWide(CP_UTF8, text, Unconvertible::kReplace); }
 
 class WinHttpProxy final : public SystemProxy {
  public:

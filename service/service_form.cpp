@@ -25,12 +25,20 @@ ServiceAnswer postServiceForm(const std::string& address, const std::string& bod
   request.body = body.data();
   request.bodyLength = static_cast<int32_t>(body.size());
   request.timeoutSeconds = 10;
-  sendRequest(std::move(request));  // failures show as an empty or cut answer
-
   ServiceAnswer answer;
+  answer.transferResult = sendRequest(std::move(request));
   answer.text = std::string(response.text());
   answer.accepted = isAcceptedAnswer(answer.text);
   return answer;
+}
+
+Result serviceResult(const ServiceAnswer& answer) {
+  if (answer.accepted) return Result::success();
+  if (answer.transferResult != 0) {
+    return Result::failure(ErrorCode::kTransferFailed, transferErrorText(answer.transferResult),
+                           ErrorSource::kCurl, answer.transferResult);
+  }
+  return Result::failure(ErrorCode::kServiceRefused, answer.text);
 }
 
 std::string formValue(std::string_view value) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 // The characters between the first `start` in `text` and the first `end`
 // after it; empty when either is missing. Byte-exact, nothing trimmed or
 // unescaped; the text ends at its first zero byte.
@@ -21,10 +23,16 @@ bool isAcceptedAnswer(std::string_view answer);
 std::string formValue(std::string_view value);
 
 struct ServiceAnswer {
-  std::string text;       // the collected body; empty when nothing arrived
-  bool accepted = false;  // isAcceptedAnswer(text)
+  std::string text;        // the collected body; empty when nothing arrived
+  bool accepted = false;   // isAcceptedAnswer(text)
+  int transferResult = 0;  // libcurl's code; 0 when the exchange completed
 };
 
 // POSTs `body` as a form to `address` with a 10-second limit. A failed
-// transfer shows up as an empty or partial answer, never as an error.
+// transfer leaves an empty or partial answer, which is not accepted.
 ServiceAnswer postServiceForm(const std::string& address, const std::string& body);
+
+// Success for an accepted answer; kTransferFailed (libcurl's code and text)
+// when the exchange did not complete; kServiceRefused, with the answer as
+// its text, for any other.
+Result serviceResult(const ServiceAnswer& answer);

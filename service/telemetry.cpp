@@ -11,18 +11,18 @@ namespace {
 constexpr size_t kBodyLimit = 1023;
 constexpr std::string_view kLastField = "&lang=en";
 
-int post(const char* path, const std::string& body) {
+Result post(const char* path, const std::string& body) {
   const std::string address = std::string("https://") + settings::telemetryHost + path;
-  return postServiceForm(address, body).accepted ? 0 : 1;
+  return serviceResult(postServiceForm(address, body));
 }
 
 }  // namespace
 
-int reportInstallStart(const std::string& system) {
+Result reportInstallStart(const std::string& system) {
   return post("/install_start", "soft=korvane&system=" + formValue(system) + "&lang=en");
 }
 
-int reportInstallEnd(int status, const std::string& result, int elapsedSeconds,
+Result reportInstallEnd(int status, const std::string& result, int elapsedSeconds,
                      const std::string& system) {
   std::string body = "soft=korvane&status=" + std::to_string(status) + "&tm=" + std::to_string(elapsedSeconds) +
                      "&system=" + formValue(system) + "&error=";

@@ -5,17 +5,20 @@
 
 #include <string>
 
+#include "base/result.h"
+
 // Every value is form-encoded (service_form.h: formValue), so that no text
 // can add a field or alter another; the service decodes what it always got.
 //
 // POSTs "soft=korvane&system=<system>&lang=en" to
-// https://<telemetryHost>/install_start. Returns 0 when the service answered
-// with code 0, 1 otherwise (no answer, a time-out after 10 s, another code).
-int reportInstallStart(const std::string& system);
+// https://<telemetryHost>/install_start. Succeeds when the service answered
+// with code 0; otherwise as service_form.h's serviceResult says (no answer,
+// a time-out after 10 s, another code).
+Result reportInstallStart(const std::string& system);
 
 // POSTs "soft=korvane&status=<status>&tm=<seconds>&system=<system>
 // &error=<result>&lang=en" to https://<telemetryHost>/install_end. A result
 // too long for a body of 1023 characters is cut, never inside an escape, and
-// the last field stays. Returns 0 when accepted, 1 otherwise.
-int reportInstallEnd(int status, const std::string& result, int elapsedSeconds,
+// the last field stays. Succeeds when accepted, as reportInstallStart.
+Result reportInstallEnd(int status, const std::string& result, int elapsedSeconds,
                      const std::string& system);

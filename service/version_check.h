@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 // True when `address` is "https://" + `host` + "/..." (scheme and host
 // compared without regard to case). The only package addresses we accept.
 bool isOnDownloadHost(std::string_view address, std::string_view host);
@@ -15,7 +17,8 @@ bool isOnDownloadHost(std::string_view address, std::string_view host);
 void readVersionAnswer(std::string_view answer, std::string_view host, std::string& address,
                        std::string& version);
 
-// POSTs the fixed form to http://<versionCheckHost>/getversion. Returns 0
+// POSTs the fixed form to http://<versionCheckHost>/getversion. Succeeds
 // when the service accepted it, having replaced both texts as
-// readVersionAnswer says; 1 otherwise, leaving both untouched.
-int checkVersion(std::string& address, std::string& version);
+// readVersionAnswer says. Otherwise (service_form.h: serviceResult) leaves
+// both untouched.
+Result checkVersion(std::string& address, std::string& version);

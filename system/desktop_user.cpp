@@ -1,23 +1,17 @@
 #include "system/desktop_user.h"
 
-#include <climits>
 #include <vector>
 
+#include "base/wide_text.h"
 #include "base/win_handles.h"
 
 namespace {
 
 // The ANSI text as UTF-16, for the wide-only process call. False when it is
 // not valid in the code page.
-bool toWide(const std::string& text, std::wstring& wide) {
-  wide.clear();
-  if (text.empty()) return true;
-  if (text.size() > INT_MAX) return false;
-  const int length = static_cast<int>(text.size());
-  const int needed = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
-  if (needed <= 0) return false;
-  wide.assign(static_cast<size_t>(needed), L'\0');
-  return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(), needed) == needed;
+bool widened(const std::string& text, std::wstring& wide) {
+  wide = toWide(CP_ACP, text);
+  return !wide.empty() || text.empty();
 }
 
 }  // namespace
@@ -44,7 +38,7 @@ bool startWithTokenOfWindow(HWND window, const std::string& commandLine, const s
 
   std::wstring wideCommand;
   std::wstring wideFolder;
-  if (!toWide(commandLine, wideCommand) || !toWide(folder, wideFolder)) return false;
+  if (!widened(commandLine, wideCommand) || !widened(folder, wideFolder)) return false;
   // The call may write into the command line.
   std::vector<wchar_t> command(wideCommand.begin(), wideCommand.end());
   command.push_back(L'\0');

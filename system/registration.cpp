@@ -3,7 +3,6 @@
 #include <initializer_list>
 #include <utility>
 
-#include "system/product.h"
 #include "system/registry_access.h"
 
 namespace {
@@ -36,31 +35,40 @@ bool readText(HKEY key, const char* name, std::string& text) {
   return true;
 }
 
-bool writeTexts(const std::string& keyPath,
-                std::initializer_list<std::pair<const char*, std::string>> values) {
-  const ScopedKey key = openOrCreateKey(keyPath);
-  if (!key) return false;
+Result registryFailure(const std::string& what, LONG error) {
+  return Result::failure(ErrorCode::kRegistry, what, ErrorSource::kWin32, error);
+}
+
+Result writeTexts(const std::string& keyPath,
+                  std::initializer_list<std::pair<const char*, std::string>> values) {
+  LONG error = ERROR_SUCCESS;
+  const ScopedKey key = openOrCreateKey(keyPath, &error);
+  if (!key) return registryFailure("cannot open or create HKLM\\" + keyPath, error);
   for (const auto& [name, text] : values) {
-    if (text.size() >= MAXDWORD) return false;
+    if (text.size() >= MAXDWORD) return registryFailure("too long for " + keyPath + "\\" + name, ERROR_INVALID_PARAMETER);
     // The size counts the terminating NUL, as readers of REG_SZ expect.
-    if (RegSetValueExA(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                       static_cast<DWORD>(text.size() + 1)) != ERROR_SUCCESS) {
-      return false;
-    }
+    const LONG set = RegSetValueExA(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                                    static_cast<DWORD>(text.size() + 1));
+    if (set != ERROR_SUCCESS) return registryFailure("cannot set " + keyPath + "\\" + name, set);
   }
-  return true;
+  return Result::success();
 }
 
 // Brings the key into being. The creation asks for no access beyond the view;
 // its handle is closed at once and the key reopened for writing.
-bool createKey(const std::string& keyPath) {
+LONG createKey(const std::string& keyPath) {
   HKEY created = nullptr;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      kView, nullptr, &created, nullptr) != ERROR_SUCCESS) {
-    return false;
-  }
-  const ScopedKey closed(created);
-  return true;
+  const LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                      kView, nullptr, &created, nullptr);
+  if (result == ERROR_SUCCESS) ScopedKey closed(created);
+  return result;
+}
+
+LONG openForWriting(const std::string& keyPath, ScopedKey& key) {
+  HKEY opened = nullptr;
+  const LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_WRITE | kView, &opened);
+  if (result == ERROR_SUCCESS) key.reset(opened);
+  return result;
 }
 
 }  // namespace
@@ -75,31 +83,31 @@ int readProductRegistration(std::string& folder, std::string& version) {
   return 0;
 }
 
-bool writeProductRegistration() {
-  if (!writeTexts(kProductKey,
-                  {{"InstallDir", chosenFolder}, {"Version", productVersion}, {"AllUser", "1"}})) {
-    return false;
-  }
+Result writeProductRegistration(const ProductRegistration& registration) {
+  Result written = writeTexts(kProductKey, {{"InstallDir", registration.chosenFolder},
+                                            {"Version", registration.version},
+                                            {"AllUser", "1"}});
+  if (!written.ok()) return written;
+  const std::string folder = productFolderOf(registration.chosenFolder);
   // Quoted: Windows runs this text as a command line, and an unquoted path
   // with blanks ("C:\Program Files (x86)\...") would first try C:\Program.exe.
-  const std::string uninstaller = "\"" + productFolder() + "\\unins000.exe\"";
-  if (!writeTexts(kUninstallKey, {{"DisplayName", productName},
-                                  {"UninstallString", uninstaller},
-                                  {"DisplayIcon", productProgram()},
-                                  {"Publisher", productPublisher},
-                                  {"HelpLink", productHelpLink},
-                                  {"DisplayVersion", productVersion},
-                                  {"InstallLocation", productFolder()}})) {
-    return false;
-  }
-  // Lets whoever watches the uninstall entries (the Programs list) catch up
-  // before the job reports the installation done.
-  Sleep(kUninstallEntryPauseMs);
-  return true;
+  const std::string uninstaller = "\"" + folder + "\\unins000.exe\"";
+  return writeTexts(kUninstallKey, {{"DisplayName", registration.name},
+                                    {"UninstallString", uninstaller},
+                                    {"DisplayIcon", productProgramOf(folder)},
+                                    {"Publisher", registration.publisher},
+                                    {"HelpLink", registration.helpLink},
+                                    {"DisplayVersion", registration.version},
+                                    {"InstallLocation", folder}});
 }
 
-ScopedKey openOrCreateKey(const std::string& keyPath) {
-  if (ScopedKey key = openKey(HKEY_LOCAL_MACHINE, keyPath.c_str(), KEY_WRITE | kView)) return key;
-  if (!createKey(keyPath)) return {};
-  return openKey(HKEY_LOCAL_MACHINE, keyPath.c_str(), KEY_WRITE | kView);
+ScopedKey openOrCreateKey(const std::string& keyPath, LONG* error) {
+  ScopedKey key;
+  LONG result = openForWriting(keyPath, key);
+  if (result != ERROR_SUCCESS) {
+    result = createKey(keyPath);
+    if (result == ERROR_SUCCESS) result = openForWriting(keyPath, key);
+  }
+  if (error != nullptr) *error = result;
+  return key;
 }

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "base/product.h"
+#include "base/result.h"
 #include "base/win_handles.h"
 
 // Reads "InstallDir" and "Version" from the product key (KEY_READ). Returns 0
@@ -18,16 +20,14 @@
 int readProductRegistration(std::string& folder, std::string& version);
 
 // Writes the product key ("InstallDir", "Version", "AllUser") and then the
-// uninstall entry from the product texts (system/product.h), every value
-// REG_SZ with its NUL counted, in that order; other values of the keys stay.
-// Returns true when every value was written, after a pause of
-// kUninstallEntryPauseMs. Returns
-// false at the first key that cannot be opened or created, or value that
-// cannot be set; what was written before stays.
-bool writeProductRegistration();
-inline constexpr unsigned kUninstallEntryPauseMs = 500;
+// uninstall entry from `registration`, every value REG_SZ with its NUL
+// counted, in that order; other values of the keys stay. The folders are
+// joined to the chosen folder as it is. Fails with kRegistry (the Win32
+// error beneath) at the first key that cannot be opened or created, or
+// value that cannot be set; what was written before stays.
+Result writeProductRegistration(const ProductRegistration& registration);
 
 // HKEY_LOCAL_MACHINE\`keyPath` (32-bit view) opened with KEY_WRITE, created
 // first when it does not exist. Empty when it can be neither opened nor
-// created and reopened.
-ScopedKey openOrCreateKey(const std::string& keyPath);
+// created and reopened; `error` (when given) gets the last registry answer.
+ScopedKey openOrCreateKey(const std::string& keyPath, LONG* error = nullptr);

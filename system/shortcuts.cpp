@@ -2,6 +2,9 @@
 
 #include <shlobj.h>
 
+#include <cstdio>
+
+#include "base/wide_text.h"
 #include "base/win_handles.h"
 
 namespace {
@@ -26,28 +29,36 @@ class ComApartment {
   HRESULT result_;
 };
 
-void placeShortcut(int folderId, const std::string& target, const std::string& name,
-                   int iconIndex) {
+Result shellFailure(HRESULT result) {
+  char text[48] = {};
+  std::snprintf(text, sizeof text, "shell link failed: 0x%08lX", static_cast<unsigned long>(result));
+  return Result::failure(ErrorCode::kShell, text, ErrorSource::kHresult, result);
+}
+
+Result placeShortcut(int folderId, const std::string& target, const std::string& name, int iconIndex) {
   char folder[MAX_PATH] = {};
   {
     PIDLIST_ABSOLUTE received = nullptr;
-    if (FAILED(SHGetSpecialFolderLocation(nullptr, folderId, &received))) return;
+    const HRESULT located = SHGetSpecialFolderLocation(nullptr, folderId, &received);
+    if (FAILED(located)) return shellFailure(located);
     const ScopedPidl items(received);
-    if (!SHGetPathFromIDListA(items.get(), folder)) return;
+    if (!SHGetPathFromIDListA(items.get(), folder)) return shellFailure(E_FAIL);
   }
   const std::string linkPath = std::string(folder) + "\\" + name + ".lnk";
-  createShortcut(target, linkPath, iconIndex);
+  Result made = createShortcut(target, linkPath, iconIndex);
   SHChangeNotify(SHCNE_CREATE | SHCNE_INTERRUPT, SHCNF_PATHA | SHCNF_FLUSH, linkPath.c_str(),
                  nullptr);
+  return made;
 }
 
 }  // namespace
 
-int createShortcut(const std::string& target, const std::string& linkPath, int iconIndex) {
+Result createShortcut(const std::string& target, const std::string& linkPath, int iconIndex) {
   // The link keeps its paths in MAX_PATH fields; a longer one would be cut
   // and point somewhere else.
   if (target.empty() || target.size() >= MAX_PATH || linkPath.size() >= MAX_PATH) {
-    return ERROR_INVALID_PARAMETER;
+    return Result::failure(ErrorCode::kBadArgument, "no link target, or a path too long", ErrorSource::kWin32,
+                           ERROR_INVALID_PARAMETER);
   }
   // Declared first, so that the interfaces below are released before COM is
   // undone.
@@ -58,7 +69,7 @@ int createShortcut(const std::string& target, const std::string& linkPath, int i
     void* created = nullptr;
     const HRESULT result =
         CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, &created);
-    if (FAILED(result)) return result;
+    if (FAILED(result)) return shellFailure(result);
     link.reset(static_cast<IShellLinkA*>(created));
   }
 
@@ -69,29 +80,30 @@ int createShortcut(const std::string& target, const std::string& linkPath, int i
   if (SUCCEEDED(result)) result = link.get()->SetDescription(kDescription);
   if (SUCCEEDED(result)) result = link.get()->SetWorkingDirectory(folder.c_str());
   if (SUCCEEDED(result)) result = link.get()->SetIconLocation(target.c_str(), iconIndex);
-  if (FAILED(result)) return result;
+  if (FAILED(result)) return shellFailure(result);
 
   ScopedCom<IPersistFile> file;
   {
     void* persist = nullptr;
     result = link.get()->QueryInterface(IID_IPersistFile, &persist);
-    if (FAILED(result)) return result;
+    if (FAILED(result)) return shellFailure(result);
     file.reset(static_cast<IPersistFile*>(persist));
   }
 
-  // IPersistFile takes UTF-16 only; a path under MAX_PATH bytes always fits.
-  wchar_t widePath[MAX_PATH];
-  if (MultiByteToWideChar(CP_ACP, 0, linkPath.c_str(), -1, widePath, MAX_PATH) == 0) {
-    return HRESULT_FROM_WIN32(GetLastError());
+  // IPersistFile takes UTF-16 only.
+  const std::wstring widePath = toWide(CP_ACP, linkPath);
+  if (widePath.empty()) {
+    return Result::failure(ErrorCode::kBadArgument, "link path not valid in the code page", ErrorSource::kWin32,
+                           ERROR_NO_UNICODE_TRANSLATION);
   }
-  result = file.get()->Save(widePath, TRUE);
-  return FAILED(result) ? result : 0;
+  result = file.get()->Save(widePath.c_str(), TRUE);
+  return FAILED(result) ? shellFailure(result) : Result::success();
 }
 
-void createDesktopShortcut(const std::string& target, const std::string& name, int iconIndex) {
-  placeShortcut(CSIDL_COMMON_DESKTOPDIRECTORY, target, name, iconIndex);
+Result createDesktopShortcut(const std::string& target, const std::string& name, int iconIndex) {
+  return placeShortcut(CSIDL_COMMON_DESKTOPDIRECTORY, target, name, iconIndex);
 }
 
-void createStartMenuShortcut(const std::string& target, const std::string& name, int iconIndex) {
-  placeShortcut(CSIDL_COMMON_STARTMENU, target, name, iconIndex);
+Result createStartMenuShortcut(const std::string& target, const std::string& name, int iconIndex) {
+  return placeShortcut(CSIDL_COMMON_STARTMENU, target, name, iconIndex);
 }

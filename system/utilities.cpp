@@ -26,6 +26,12 @@ constexpr size_t kCommandLineLimit = 1023;
 
 bool pathExists(const std::string& path) { return _access(path.c_str(), 0) == 0; }
 
+std::string temporaryFolder() {
+  char buffer[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathA(MAX_PATH + 1, buffer);
+  return length > 0 && length <= MAX_PATH ? std::string(buffer, length) : std::string();
+}
+
 uint32_t fileSize(const std::string& path) {
   // The C runtime's 32-bit _stat silently keeps the low 32 bits of a larger
   // size; ask for all 64 and refuse what does not fit.

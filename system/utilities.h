@@ -9,6 +9,10 @@
 // True when a file or folder `path` exists (drive roots included).
 bool pathExists(const std::string& path);
 
+// The user's temporary folder as Windows names it (GetTempPathA), ending in
+// a backslash; empty when it cannot be had in MAX_PATH characters.
+std::string temporaryFolder();
+
 // The size in bytes of the file `path`; 0 when it cannot be examined or is
 // 4 GiB or larger.
 uint32_t fileSize(const std::string& path);

@@ -86,9 +86,10 @@ int main(int argc, char** argv) {
       return true;
     };
     const double cpuBefore = bench::threadCpuSeconds(GetCurrentThread());
-    std::string error;
-    if (downloadFile(url, sink, error) != 0) {
-      std::fprintf(stderr, "download_bench: ours (downloadFile) failed on %s: %s\n", url.c_str(), error.c_str());
+    const Result downloaded = downloadFile(url, sink);
+    if (!downloaded.ok()) {
+      std::fprintf(stderr, "download_bench: ours (downloadFile) failed on %s: %s\n", url.c_str(),
+                   downloaded.text.c_str());
       return 1;
     }
     cpus.push_back(bench::threadCpuSeconds(GetCurrentThread()) - cpuBefore);

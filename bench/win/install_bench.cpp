@@ -8,7 +8,7 @@
 // 100 percent, which libcurl makes once the last byte is written. Result
 // lines (timing.h): install.total, install.download, install.overhead, and
 // the parts of the overhead: install.address (start report, version
-// check), install.after_download (downloadFile's pause, ending running
+// check), install.after_download (the pause after the download, ending running
 // copies, clean-up), install.extraction, install.links, install.registration,
 // install.end_report; install.fixed_pauses, the pauses the installation
 // makes by design (after the download, after the uninstall entry), which the
@@ -19,12 +19,10 @@
 #include <map>
 #include <string>
 
+#include "base/product.h"
 #include "bench/timing.h"
 #include "install/install.h"
-#include "service/http.h"
 #include "system/dll_search.h"
-#include "system/product.h"
-#include "system/registration.h"
 
 int main(int argc, char** argv) {
   restrictDllSearchToSystem32();
@@ -32,9 +30,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: install_bench FOLDER\n");
     return 2;
   }
-  chosenFolder = argv[1];
+  const std::string productFolder = productFolderOf(argv[1]);
   // As the wizard's folder check leaves it.
-  CreateDirectoryA(productFolder().c_str(), nullptr);
+  CreateDirectoryA(productFolder.c_str(), nullptr);
   Install& job = Install::instance();
   const bench::Stopwatch watch;
   std::map<int32_t, double> stageAt;
@@ -43,7 +41,7 @@ int main(int argc, char** argv) {
   job.onProgress = [&](int32_t position, const std::string&) {
     if (position >= 85 && downloadEnd < 0) downloadEnd = watch.seconds();  // 100 percent
   };
-  const bool installed = job.run(productFolder());
+  const bool installed = job.run(productFolder);
   const double total = watch.seconds();
   if (!installed || downloadEnd < 0 || stageAt.count(InstallStage::Done) == 0) {
     std::fprintf(stderr, "install_bench: the installation failed\n");

@@ -40,9 +40,9 @@ int main(int argc, char** argv) {
   watch.restart();
   {
     PackageCheck check;
-    std::string errorText;
-    if (!check.run(package, folder, UINT64_MAX, errorText)) {
-      std::fprintf(stderr, "install_parts: %s\n", errorText.c_str());
+    const Result checked = check.run(package, folder, UINT64_MAX);
+    if (!checked.ok()) {
+      std::fprintf(stderr, "install_parts: %s\n", checked.text.c_str());
       return 1;
     }
   }

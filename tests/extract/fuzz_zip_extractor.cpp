@@ -68,9 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   {
     PackageCheck check;
-    std::string checkText = "before";
-    const bool passed = check.run(package.string(), dest.string(), 1ull << 30, checkText);
-    if (passed != (checkText == "before") || (passed && check.program < 0)) std::abort();
+    const Result checked = check.run(package.string(), dest.string(), 1ull << 30);
+    const bool passed = checked.ok();
+    if (passed == !checked.text.empty() || (passed && check.program < 0)) std::abort();
     if (passed) {
       uint64_t read = 0;
       const int32_t result = readZipEntry(check.archive, check.program, [&](const char*, size_t n) {
@@ -83,9 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   ZipExtractor extractor;
-  std::string errorText = "before";
-  const bool extracted = extractor.extractAll(package.string(), dest.string(), errorText);
-  if (extracted != (errorText == "before")) std::abort();
+  const Result extracted = extractor.extractAll(package.string(), dest.string());
+  if (extracted.ok() == !extracted.text.empty()) std::abort();
 
   // Only the package and the parent of the destination may be in the work
   // folder, only the destination in that parent, and no link anywhere.

@@ -30,7 +30,9 @@ class Check : public ExtractionTest {
  protected:
   bool check(uint64_t freeBytes = kPlenty) {
     errorText = kTextBefore;
-    return packageCheck.run(package, dest, freeBytes, errorText);
+    const Result result = packageCheck.run(package, dest, freeBytes);
+    if (!result.ok()) errorText = result.text;
+    return result.ok();
   }
   PackageCheck packageCheck;
 };

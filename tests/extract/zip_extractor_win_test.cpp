@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/win_handles.h"
+#include "base/wide_text.h"
 #include "extract/zip_extractor.h"
 #include "tests/extract/zip_fixture.h"
 
@@ -79,7 +80,8 @@ TEST_F(WindowsExtraction, ReadsThroughTheFileItIsHandedAndLeavesItOpen) {
 
   ZipExtractor extractor;
   extractor.archiveFile = held.get();
-  ASSERT_TRUE(extractor.extractAll(package, dest, errorText)) << errorText;
+  const Result extracted = extractor.extractAll(package, dest);
+  ASSERT_TRUE(extracted.ok()) << extracted.text;
   EXPECT_EQ(fileContent(at("Korvane.exe")), "new");
   // Still ours, and still at its start for whoever reads it next.
   LARGE_INTEGER size{};
@@ -115,12 +117,7 @@ TEST_F(WindowsExtraction, AFileInUseRefusesToBeReplaced) {
 }
 
 // The wide form of a UTF-8 text, for looking at what was written.
-std::wstring wide(const std::string& utf8) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring text(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), length);
-  return text;
-}
+std::wstring wide(const std::string& utf8) { return toWide(CP_UTF8, utf8); }
 
 std::optional<std::string> wideFileContent(const std::wstring& path) {
   ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

@@ -161,5 +161,7 @@ ExtractionTest::ExtractionTest()
 
 bool ExtractionTest::extract(const std::string& zipPath, const std::string& folder) {
   ZipExtractor extractor;
-  return extractor.extractAll(zipPath, folder, errorText);
+  const Result result = extractor.extractAll(zipPath, folder);
+  if (!result.ok()) errorText = result.text;
+  return result.ok();
 }

@@ -1,5 +1,6 @@
-// Install::run against the stand-in, in the test prefix: the stage
-// sequences of every ending, the reports it sends, and what it leaves on disk.
+// The job over its real steps, against the stand-in, in the test prefix:
+// what each ending sends and leaves on disk. The rules of the run itself
+// are checked natively (job_test.cpp); the fixed pauses are cut short here.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -11,6 +12,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -18,13 +20,15 @@
 #include <thread>
 #include <vector>
 
-#include "install/install.h"
-#include "install/held_file.h"
-#include "install/previous_files.h"
+#include "base/product.h"
 #include "extract/zip_extractor.h"
+#include "install/held_file.h"
+#include "install/install.h"
+#include "install/previous_files.h"
+#include "install/system_steps.h"
 #include "service/http.h"
-#include "system/product.h"
 #include "system/registration.h"
+#include "system/utilities.h"
 #include "tests/support/scratch.h"
 #include "tests/support/standin_client.h"
 
@@ -32,35 +36,44 @@ namespace {
 
 constexpr int32_t kPosition = 1000;  // marks a download position among the stages
 
+// Stages and positions as they come, on the run's thread.
+class Listener : public InstallObserver {
+ public:
+  std::function<void(int32_t)> onStage;
+  std::function<void(int32_t)> onPosition;
+  void stage(int32_t stage) override { onStage(stage); }
+  void position(int32_t position) override { onPosition(position); }
+};
+
 class InstallRun : public standin::Test {
  protected:
   void SetUp() override {
     standin::Test::SetUp();
-    chosenFolder = scratch.path().string();
-    productVersion = "9.2.190";
-    Install& job = Install::instance();
-    job.onStage = [this](int32_t stage) { events.push_back(stage); };
-    job.onProgress = [this](int32_t position, const std::string&) {
+    listener.onStage = [this](int32_t stage) { events.push_back(stage); };
+    listener.onPosition = [this](int32_t position) {
       if (events.empty() || events.back() != kPosition) events.push_back(kPosition);
       positions.push_back(position);
     };
   }
   void TearDown() override {
-    Install::instance().onStage = nullptr;
-    Install::instance().onProgress = nullptr;
     setDownloadStallSecondsForTesting(0);
     // Whatever the ending, the package never outlives the run.
-    EXPECT_FALSE(std::filesystem::exists(Install::instance().packagePath))
-        << Install::instance().packagePath;
+    EXPECT_FALSE(std::filesystem::exists(packagePath)) << packagePath;
   }
 
+  // One run with the wizard's request into the scratch folder.
   bool run() {
+    SystemSteps steps;
+    steps.setPauseLimitForTesting(0);
+    packagePath = steps.packagePath();
     const auto begin = std::chrono::steady_clock::now();
-    const bool installed = Install::instance().run(productFolder());
+    outcome = runInstall(request, steps, listener, cancel);
     seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - begin)
                   .count();
-    return installed;
+    return outcome.installed();
   }
+
+  const std::string& productFolder() const { return request.productFolder; }
 
   // The stages alone, positions left out.
   std::vector<int32_t> stages() const {
@@ -76,6 +89,11 @@ class InstallRun : public standin::Test {
   std::vector<int32_t> positions;
   long long seconds = 0;
   ScratchFolder scratch;
+  InstallRequest request = wizardRequest(productFolderOf(scratch.path().string()));
+  Listener listener;
+  std::atomic<bool> cancel{false};
+  InstallOutcome outcome;
+  std::string packagePath;
 };
 
 // Paths of the requests the stand-in recorded, in order.
@@ -118,12 +136,6 @@ std::string errorOf(const std::string& body) {
              : "<not a failure report: " + body + ">";
 }
 
-std::string temporaryFolder() {
-  char buffer[MAX_PATH] = {};
-  const DWORD length = GetTempPathA(MAX_PATH, buffer);
-  return std::string(buffer, length);
-}
-
 std::string commonFolder(int id) {
   char folder[MAX_PATH] = {};
   SHGetFolderPathA(nullptr, id, nullptr, SHGFP_TYPE_CURRENT, folder);
@@ -159,21 +171,10 @@ TEST_F(InstallRun, SucceedsAtTheFirstTry) {
   }
   std::string folder, version;
   ASSERT_EQ(readProductRegistration(folder, version), 0);
-  EXPECT_EQ(folder, chosenFolder);
+  EXPECT_EQ(folder, scratch.path().string());
   EXPECT_EQ(version, "9.2.190");
   EXPECT_TRUE(std::filesystem::exists(desktopLink));
   EXPECT_TRUE(std::filesystem::exists(startMenuLink));
-}
-
-TEST_F(InstallRun, ServiceThatNeverAcceptsCostsFiveTriesThenTheFixedAddress) {
-  standin::setScenario("getversion=never_accepted");
-  ASSERT_TRUE(run());
-  const std::vector<std::string> paths{"/install_start", "/getversion", "/getversion", "/getversion",
-                                       "/getversion", "/getversion", "/products/korvane.zip",
-                                       "/install_end"};
-  EXPECT_EQ(requestPaths(), paths);
-  EXPECT_GE(seconds, 5);  // a pause after every refusal, the fifth included
-  EXPECT_EQ(events.back(), 10);
 }
 
 TEST_F(InstallRun, AcceptedEmptyAddressFallsBackToTheFixedAddress) {
@@ -217,8 +218,7 @@ TEST_F(InstallRun, PackageThatIsNoArchiveEndsInExtractionFailure) {
   // The page the stand-in sends instead of the package, for its size.
   standin::setScenario("package=not_found");
   ScratchFolder probe;
-  std::string ignored;
-  ASSERT_EQ(downloadFile(standin::packageAddress(), probe.file("page"), ignored), 0);
+  ASSERT_TRUE(downloadFile(standin::packageAddress(), probe.file("page")).ok());
   events.clear();
   standin::reset();
   standin::setScenario("package=not_found");
@@ -232,7 +232,7 @@ TEST_F(InstallRun, PackageThatIsNoArchiveEndsInExtractionFailure) {
   EXPECT_EQ(kept, "old program");
   const std::string error = errorOf(endReport());
   const std::string opening =
-      "OpenZip error code 02 " + withTemporaryFolderHidden(Install::instance().packagePath, temporaryFolder()) + " ";
+      "OpenZip error code 02 " + withTemporaryFolderHidden(packagePath, temporaryFolder()) + " ";
   EXPECT_EQ(opening.substr(0, 29), "OpenZip error code 02 %TEMP%\\");
   EXPECT_EQ(error.substr(0, opening.size()), opening) << error;
   std::smatch match;
@@ -490,22 +490,23 @@ TEST_F(InstallRun, NobodyChangesThePackageBetweenItsDownloadAndItsExtraction) {
   { std::ofstream(other, std::ios::binary) << "someone else's package"; }
   std::atomic<bool> downloading{false};
   std::atomic<bool> unpacking{false};
-  Install& job = Install::instance();
-  job.onProgress = [&](int32_t, const std::string&) { downloading = true; };
-  job.onStage = [&](int32_t stage) {
+  listener.onPosition = [&](int32_t) { downloading = true; };
+  listener.onStage = [&](int32_t stage) {
     events.push_back(stage);
     if (stage == InstallStage::Extracting) unpacking = true;
   };
-  std::string path;
+  SystemSteps steps;
+  steps.setPauseLimitForTesting(0);
+  packagePath = steps.packagePath();
+  const std::string path = packagePath;
   int attempts = 0;
   Tampering got;
   std::atomic<bool> finished{false};
   std::thread runner([&] {
-    EXPECT_TRUE(Install::instance().run(productFolder()));
+    EXPECT_TRUE(runInstall(request, steps, listener, cancel).installed());
     finished = true;
   });
   while (!downloading && !finished) std::this_thread::yield();
-  path = Install::instance().packagePath;  // set before the first position
   while (!unpacking && !finished) {
     const Tampering done = tamperWith(path, other);
     got.write |= done.write, got.rename |= done.rename, got.remove |= done.remove, got.replace |= done.replace;
@@ -520,10 +521,9 @@ TEST_F(InstallRun, NobodyChangesThePackageBetweenItsDownloadAndItsExtraction) {
   // What is installed is what the stand-in sent.
   standin::reset();
   ScratchFolder probe;
-  std::string ignored;
-  ASSERT_EQ(downloadFile(standin::packageAddress(), probe.file("package.zip"), ignored), 0);
-  std::string failure;
-  ASSERT_TRUE(ZipExtractor().extractAll(probe.file("package.zip"), probe.file("unpacked"), failure)) << failure;
+  ASSERT_TRUE(downloadFile(standin::packageAddress(), probe.file("package.zip")).ok());
+  const Result unpacked = ZipExtractor().extractAll(probe.file("package.zip"), probe.file("unpacked"));
+  ASSERT_TRUE(unpacked.ok()) << unpacked.text;
   EXPECT_EQ(readFile(productFolder() + "\\Korvane.exe"), readFile(probe.file("unpacked\\Korvane.exe")));
 }
 

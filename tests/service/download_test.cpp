@@ -23,17 +23,23 @@ class DownloadFile : public standin::Test {
  protected:
   void TearDown() override { setDownloadStallSecondsForTesting(0); }
 
-  // Downloads into the scratch folder, returning downloadFile's result and
-  // keeping what it printed on standard error.
-  int download(const std::string& url, const std::string& path) {
+  // Downloads into the scratch folder: true when downloadFile succeeded.
+  // Keeps its failure's text and what it printed on standard error.
+  bool download(const std::string& url, const std::string& path) {
     error = kDefaultError;
     testing::internal::CaptureStderr();
-    const int result = downloadFile(url, path, error, [this](int32_t percent) {
+    const Result result = downloadFile(url, path, [this](int32_t percent) {
       if (percent >= 0) percents.push_back(percent);
       return !stopAt || percent < *stopAt;
     });
     diagnostics = testing::internal::GetCapturedStderr();
-    return result;
+    if (!result.ok()) {
+      error = result.text;
+      EXPECT_EQ(result.code, ErrorCode::kTransferFailed);
+      EXPECT_EQ(result.source, ErrorSource::kCurl);
+      EXPECT_EQ(result.text, curl_easy_strerror(static_cast<CURLcode>(result.cause)));
+    }
+    return result.ok();
   }
 
   static std::string failureLine(CURLcode code) {
@@ -50,7 +56,7 @@ class DownloadFile : public standin::Test {
 
 TEST_F(DownloadFile, WritesTheBodyAndReportsPercentages) {
   const size_t size = 3 * 1024 * 1024 + 17;
-  ASSERT_EQ(download(standin::httpsUrl("/blob/" + std::to_string(size)), target), 0);
+  ASSERT_TRUE(download(standin::httpsUrl("/blob/" + std::to_string(size)), target));
   EXPECT_EQ(error, kDefaultError);  // untouched on success
   EXPECT_TRUE(readFile(target) == standin::blob(size)) << "downloaded bytes differ";
   ASSERT_FALSE(percents.empty());
@@ -68,7 +74,7 @@ TEST_F(DownloadFile, StopsWhenTheProgressFunctionSaysSo) {
   // Paced, so the transfer is far from its end when it is told to stop.
   standin::setScenario("package=slow&piece=65536&delay_ms=40");
   stopAt = 10;
-  ASSERT_EQ(download(standin::packageAddress(), target), -1);
+  ASSERT_FALSE(download(standin::packageAddress(), target));
   EXPECT_EQ(error, curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK));
   // Nothing more was asked once it said stop.
   ASSERT_FALSE(percents.empty());
@@ -79,18 +85,18 @@ TEST_F(DownloadFile, StopsWhenTheProgressFunctionSaysSo) {
 TEST_F(DownloadFile, OverwritesAnExistingFileFromTheStart) {
   std::filesystem::create_directories(scratch.path());
   { std::ofstream(target, std::ios::binary) << std::string(100000, 'x'); }
-  ASSERT_EQ(download(standin::httpsUrl("/blob/1000"), target), 0);
+  ASSERT_TRUE(download(standin::httpsUrl("/blob/1000"), target));
   EXPECT_TRUE(readFile(target) == standin::blob(1000));
 }
 
 TEST_F(DownloadFile, ErrorPageIsSavedAsTheFile) {
   standin::setScenario("package=not_found");
-  ASSERT_EQ(download(standin::packageAddress(), target), 0);
+  ASSERT_TRUE(download(standin::packageAddress(), target));
   EXPECT_NE(readFile(target).find("404 Not Found"), std::string::npos);
 }
 
 TEST_F(DownloadFile, UnreachableHostLeavesNoFile) {
-  ASSERT_EQ(download("https://localhost:1/products/korvane.zip", target), -1);
+  ASSERT_FALSE(download("https://localhost:1/products/korvane.zip", target));
   EXPECT_EQ(error, curl_easy_strerror(CURLE_COULDNT_CONNECT));
   EXPECT_EQ(diagnostics, failureLine(CURLE_COULDNT_CONNECT));
   EXPECT_FALSE(std::filesystem::exists(target));
@@ -101,25 +107,16 @@ TEST_F(DownloadFile, UnreachableHostLeavesNoFile) {
 TEST_F(DownloadFile, TargetThatCannotBeCreatedFailsOnTheFirstBytes) {
   setDownloadStallSecondsForTesting(60);
   standin::setScenario("package=stall&after=1000");
-  ASSERT_EQ(download(standin::packageAddress(), scratch.file("missing/package.zip")), -1);
+  ASSERT_FALSE(download(standin::packageAddress(), scratch.file("missing/package.zip")));
   EXPECT_EQ(error, curl_easy_strerror(CURLE_WRITE_ERROR));
   EXPECT_EQ(diagnostics, failureLine(CURLE_WRITE_ERROR));
 }
 
 TEST_F(DownloadFile, NoSizeMeansNoProgress) {
   standin::setScenario("package=chunked");
-  ASSERT_EQ(download(standin::httpsUrl("/blob/300000"), target), 0);
+  ASSERT_TRUE(download(standin::httpsUrl("/blob/300000"), target));
   EXPECT_TRUE(readFile(target) == standin::blob(300000));
   EXPECT_TRUE(percents.empty());
-}
-
-TEST_F(DownloadFile, ReturnsNoSoonerThanASecondAfterTheTransfer) {
-  for (const std::string& url : {standin::httpsUrl("/blob/10"), std::string("https://localhost:1/x")}) {
-    SCOPED_TRACE(url);
-    const auto start = std::chrono::steady_clock::now();
-    download(url, target);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
-  }
 }
 
 // Given up, and every byte that arrived before is in the file: one piece,
@@ -132,7 +129,7 @@ TEST_F(DownloadFile, ServerThatStopsSendingIsGivenUpWithWhatArrivedKept) {
     SCOPED_TRACE(after);
     standin::reset();
     standin::setScenario("package=stall&after=" + std::to_string(after));
-    ASSERT_EQ(download(standin::httpsUrl("/blob/" + std::to_string(size)), target), -1);
+    ASSERT_FALSE(download(standin::httpsUrl("/blob/" + std::to_string(size)), target));
     EXPECT_EQ(error, curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
     EXPECT_TRUE(readFile(target) == standin::blob(size).substr(0, after)) << "kept " << readFile(target).size();
   }
@@ -140,7 +137,7 @@ TEST_F(DownloadFile, ServerThatStopsSendingIsGivenUpWithWhatArrivedKept) {
 
 TEST_F(DownloadFile, ConnectionResetFails) {
   standin::setScenario("package=reset&after=65536");
-  ASSERT_EQ(download(standin::packageAddress(), target), -1);
+  ASSERT_FALSE(download(standin::packageAddress(), target));
   EXPECT_NE(error, kDefaultError);
   EXPECT_EQ(diagnostics, "curl_easy_perform() failed: " + error + "\n");
 }
@@ -148,19 +145,19 @@ TEST_F(DownloadFile, ConnectionResetFails) {
 TEST_F(DownloadFile, RedirectsStayOnHttpsAndEnd) {
   const struct {
     const char* scenario;
-    int result;
+    bool downloaded;
     CURLcode code;
   } cases[] = {
-      {"redirect_same_host", 0, CURLE_OK},
-      {"redirect_http", -1, CURLE_UNSUPPORTED_PROTOCOL},
-      {"redirect_loop", -1, CURLE_TOO_MANY_REDIRECTS},
+      {"redirect_same_host", true, CURLE_OK},
+      {"redirect_http", false, CURLE_UNSUPPORTED_PROTOCOL},
+      {"redirect_loop", false, CURLE_TOO_MANY_REDIRECTS},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scenario);
     standin::reset();
     standin::setScenario(std::string("package=") + c.scenario);
-    ASSERT_EQ(download(standin::httpsUrl("/blob/5000"), target), c.result);
-    if (c.result == 0) {
+    ASSERT_EQ(download(standin::httpsUrl("/blob/5000"), target), c.downloaded);
+    if (c.downloaded) {
       EXPECT_TRUE(readFile(target) == standin::blob(5000));
     } else {
       EXPECT_EQ(error, curl_easy_strerror(c.code));
@@ -171,7 +168,7 @@ TEST_F(DownloadFile, RedirectsStayOnHttpsAndEnd) {
 }
 
 TEST_F(DownloadFile, CertificateForAnotherHostFails) {
-  ASSERT_EQ(download(standin::wrongHostUrl("/blob/1000"), target), -1);
+  ASSERT_FALSE(download(standin::wrongHostUrl("/blob/1000"), target));
   EXPECT_EQ(error, curl_easy_strerror(CURLE_PEER_FAILED_VERIFICATION));
   EXPECT_FALSE(std::filesystem::exists(target));
 }

@@ -133,12 +133,12 @@ class SystemProxySettings : public standin::Test {
   };
   Run runTransfers() {
     std::string address, version;
-    EXPECT_EQ(checkVersion(address, version), 0);
-    EXPECT_EQ(reportInstallStart("win"), 0);
+    EXPECT_TRUE(checkVersion(address, version).ok());
+    EXPECT_TRUE(reportInstallStart("win").ok());
     const size_t size = 1024 * 1024 + 3;
-    std::string error;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(downloadFile(standin::httpsUrl("/blob/" + std::to_string(size)), target, error), 0) << error;
+    const Result downloaded = downloadFile(standin::httpsUrl("/blob/" + std::to_string(size)), target);
+    EXPECT_TRUE(downloaded.ok()) << downloaded.text;
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(readFile(target) == standin::blob(size)) << "downloaded bytes differ";
 
@@ -214,7 +214,7 @@ TEST_F(SystemProxySettings, ScriptNamingADeadProxyFirstFallsToTheNext) {
                                            "\";\n}\n");
   writeInternetSettings(kScript, "", "", url);
   std::string address, version;
-  EXPECT_EQ(checkVersion(address, version), 0);
+  EXPECT_TRUE(checkVersion(address, version).ok());
   ASSERT_EQ(proxy::requests().size(), 1u);
   EXPECT_EQ(proxy::requests().front().method, "POST");
   EXPECT_EQ(standin::count(), 1);
@@ -232,14 +232,15 @@ TEST_F(SystemProxySettings, ProxyThatRefusesFailsTheTransfers) {
     resetProxySettingsForTesting();
 
     std::string address = "untouched", version;
-    EXPECT_EQ(checkVersion(address, version), 1);
+    EXPECT_FALSE(checkVersion(address, version).ok());
     EXPECT_EQ(address, "untouched");
     testing::internal::CaptureStdout();
-    EXPECT_EQ(reportInstallStart("win"), 1);
+    EXPECT_FALSE(reportInstallStart("win").ok());
     const std::string printed = testing::internal::GetCapturedStdout();
-    std::string error = "default";
     testing::internal::CaptureStderr();
-    EXPECT_EQ(downloadFile(standin::httpsUrl("/blob/1000"), target, error), -1);
+    const Result downloaded = downloadFile(standin::httpsUrl("/blob/1000"), target);
+    const std::string error = downloaded.text;
+    EXPECT_FALSE(downloaded.ok());
     const std::string diagnostics = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(diagnostics, "curl_easy_perform() failed: " + error + "\n");

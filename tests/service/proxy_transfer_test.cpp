@@ -53,12 +53,14 @@ class ProxyTransfer : public standin::Test {
     return result;
   }
 
-  int download(const std::string& url) {
+  // True when downloadFile succeeded; `error` keeps its failure's text.
+  bool download(const std::string& url) {
     error = "untouched";
     testing::internal::CaptureStderr();
-    const int result = downloadFile(url, target, error);
+    const Result result = downloadFile(url, target);
     testing::internal::GetCapturedStderr();
-    return result;
+    if (!result.ok()) error = result.text;
+    return result.ok();
   }
 
   ScratchFolder scratch;
@@ -74,7 +76,7 @@ TEST_F(ProxyTransfer, PlainHttpIsForwardedAndHttpsTunnelled) {
   ASSERT_EQ(post(secure), CURLE_OK);
   EXPECT_NE(body.find("\"code\":0"), std::string::npos);
   const size_t size = 2 * 1024 * 1024 + 5;
-  ASSERT_EQ(download(standin::httpsUrl("/blob/" + std::to_string(size))), 0) << error;
+  ASSERT_TRUE(download(standin::httpsUrl("/blob/" + std::to_string(size)))) << error;
   EXPECT_TRUE(readFile(target) == standin::blob(size)) << "downloaded bytes differ";
 
   const auto requests = proxy::requests();
@@ -97,7 +99,7 @@ TEST_F(ProxyTransfer, PlainHttpIsForwardedAndHttpsTunnelled) {
 TEST_F(ProxyTransfer, ServerCertificateIsVerifiedThroughTheTunnel) {
   useRoutes({proxy::route()});
   EXPECT_EQ(post(standin::wrongHostUrl("/install_start")), CURLE_PEER_FAILED_VERIFICATION);
-  EXPECT_EQ(download(standin::wrongHostUrl("/blob/1000")), -1);
+  EXPECT_FALSE(download(standin::wrongHostUrl("/blob/1000")));
   EXPECT_EQ(error, curl_easy_strerror(CURLE_PEER_FAILED_VERIFICATION));
   EXPECT_EQ(standin::count(), 0);
   const auto requests = proxy::requests();
@@ -215,7 +217,7 @@ TEST_F(ProxyTransfer, EnvironmentProxyVariablesAreIgnored) {
     for (size_t i = 0; i + 1 < c.variables.size(); i += 2) setVariable(c.variables[i], c.variables[i + 1]);
     EXPECT_EQ(post(standin::httpUrl("/getversion")), CURLE_OK);
     EXPECT_EQ(post(standin::httpsUrl("/install_start")), CURLE_OK);
-    EXPECT_EQ(download(standin::httpsUrl("/blob/1000")), 0) << error;
+    EXPECT_TRUE(download(standin::httpsUrl("/blob/1000"))) << error;
     for (size_t i = 0; i + 1 < c.variables.size(); i += 2) setVariable(c.variables[i], nullptr);
     EXPECT_EQ(proxy::requests().size(), c.forwarded);
     EXPECT_EQ(standin::count(), 3);

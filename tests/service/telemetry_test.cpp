@@ -12,7 +12,7 @@ namespace {
 using Telemetry = standin::Test;
 
 TEST_F(Telemetry, StartReport) {
-  EXPECT_EQ(reportInstallStart("win"), 0);
+  EXPECT_TRUE(reportInstallStart("win").ok());
   ASSERT_EQ(standin::count(), 1);
   EXPECT_EQ(standin::recorded("method"), "POST");
   EXPECT_EQ(standin::recorded("scheme"), "https");
@@ -42,7 +42,7 @@ TEST_F(Telemetry, EndReportSendsEveryValueFormEncoded) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.result);
     standin::reset();
-    EXPECT_EQ(reportInstallEnd(c.status, c.result, c.seconds, "win"), 0);
+    EXPECT_TRUE(reportInstallEnd(c.status, c.result, c.seconds, "win").ok());
     EXPECT_EQ(standin::recorded("path"), "/install_end");
     EXPECT_EQ(standin::recorded("scheme"), "https");
     EXPECT_EQ(standin::recorded("body"), c.body);
@@ -52,11 +52,11 @@ TEST_F(Telemetry, EndReportSendsEveryValueFormEncoded) {
 TEST_F(Telemetry, OverlongResultIsCutToTheBodyLimitBetweenEscapes) {
   const std::string prefix = "soft=korvane&status=1&tm=9&system=win&error=";
   const std::string last = "&lang=en";
-  EXPECT_EQ(reportInstallEnd(1, std::string(3000, 'e'), 9, "win"), 0);
+  EXPECT_TRUE(reportInstallEnd(1, std::string(3000, 'e'), 9, "win").ok());
   EXPECT_EQ(standin::recorded("body"), prefix + std::string(1023 - prefix.size() - last.size(), 'e') + last);
   // Three bytes an escape: the cut falls before the one that would not fit.
   standin::reset();
-  EXPECT_EQ(reportInstallEnd(1, std::string(3000, '&'), 9, "win"), 0);
+  EXPECT_TRUE(reportInstallEnd(1, std::string(3000, '&'), 9, "win").ok());
   const size_t escapes = (1023 - prefix.size() - last.size()) / 3;
   std::string expected = prefix;
   for (size_t i = 0; i < escapes; ++i) expected += "%26";
@@ -66,13 +66,16 @@ TEST_F(Telemetry, OverlongResultIsCutToTheBodyLimitBetweenEscapes) {
 TEST_F(Telemetry, OnlyCodeZeroCountsAsAccepted) {
   const struct {
     const char* scenario;
-    int result;
-  } cases[] = {{"accepted", 0}, {"never_accepted", 1}, {"empty_body", 1}, {"not_found", 1}};
+    ErrorCode result;
+  } cases[] = {{"accepted", ErrorCode::kOk},
+               {"never_accepted", ErrorCode::kServiceRefused},
+               {"empty_body", ErrorCode::kServiceRefused},
+               {"not_found", ErrorCode::kServiceRefused}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scenario);
     standin::setScenario(std::string("telemetry=") + c.scenario);
-    EXPECT_EQ(reportInstallStart("win"), c.result);
-    EXPECT_EQ(reportInstallEnd(0, "success", 1, "win"), c.result);
+    EXPECT_EQ(reportInstallStart("win").code, c.result);
+    EXPECT_EQ(reportInstallEnd(0, "success", 1, "win").code, c.result);
   }
 }
 

@@ -16,7 +16,7 @@ constexpr char kPackage[] = "<package>";  // stands for the stand-in's package a
 
 TEST_F(VersionCheck, PostsTheFixedFormToGetversion) {
   std::string address, version;
-  ASSERT_EQ(checkVersion(address, version), 0);
+  ASSERT_TRUE(checkVersion(address, version).ok());
   ASSERT_EQ(standin::count(), 1);
   EXPECT_EQ(standin::recorded("method"), "POST");
   EXPECT_EQ(standin::recorded("path"), "/getversion");
@@ -31,37 +31,37 @@ TEST_F(VersionCheck, PostsTheFixedFormToGetversion) {
 TEST_F(VersionCheck, EachAnswerShape) {
   const struct {
     const char* scenario;
-    int result;
+    ErrorCode result;
     const char* address;
     const char* version;
   } cases[] = {
-      {"accepted", 0, kPackage, "9.2.190"},
-      {"nested_code", 0, kPackage, "9.2.190"},
-      {"upper_case", 0, "", "9.2.190"},  // replaced below: the address as sent
-      {"code_not_first", 1, kUntouched, kUntouched},
-      {"quoted_code", 1, kUntouched, kUntouched},
-      {"space_after_colon", 1, kUntouched, kUntouched},
-      {"no_comma", 1, kUntouched, kUntouched},
-      {"never_accepted", 1, kUntouched, kUntouched},
-      {"error_code", 1, kUntouched, kUntouched},
-      {"empty_body", 1, kUntouched, kUntouched},
-      {"not_found", 1, kUntouched, kUntouched},
-      {"escaped_slashes", 0, "", "9.2.190"},
-      {"off_host", 0, "", "9.2.190"},
-      {"http_address", 0, "", "9.2.190"},
-      {"host_suffix", 0, "", "9.2.190"},
-      {"userinfo_trick", 0, "", "9.2.190"},
-      {"empty_address", 0, "", "9.2.190"},
-      {"missing_address", 0, "", "9.2.190"},
-      {"missing_version", 0, kPackage, ""},
-      {"repeated_markers", 0, kPackage, "9.2.190"},
-      {"backslash_quote", 0, kPackage, "9.2\\"},
+      {"accepted", ErrorCode::kOk, kPackage, "9.2.190"},
+      {"nested_code", ErrorCode::kOk, kPackage, "9.2.190"},
+      {"upper_case", ErrorCode::kOk, "", "9.2.190"},  // replaced below: the address as sent
+      {"code_not_first", ErrorCode::kServiceRefused, kUntouched, kUntouched},
+      {"quoted_code", ErrorCode::kServiceRefused, kUntouched, kUntouched},
+      {"space_after_colon", ErrorCode::kServiceRefused, kUntouched, kUntouched},
+      {"no_comma", ErrorCode::kServiceRefused, kUntouched, kUntouched},
+      {"never_accepted", ErrorCode::kServiceRefused, kUntouched, kUntouched},
+      {"error_code", ErrorCode::kServiceRefused, kUntouched, kUntouched},
+      {"empty_body", ErrorCode::kServiceRefused, kUntouched, kUntouched},
+      {"not_found", ErrorCode::kServiceRefused, kUntouched, kUntouched},
+      {"escaped_slashes", ErrorCode::kOk, "", "9.2.190"},
+      {"off_host", ErrorCode::kOk, "", "9.2.190"},
+      {"http_address", ErrorCode::kOk, "", "9.2.190"},
+      {"host_suffix", ErrorCode::kOk, "", "9.2.190"},
+      {"userinfo_trick", ErrorCode::kOk, "", "9.2.190"},
+      {"empty_address", ErrorCode::kOk, "", "9.2.190"},
+      {"missing_address", ErrorCode::kOk, "", "9.2.190"},
+      {"missing_version", ErrorCode::kOk, kPackage, ""},
+      {"repeated_markers", ErrorCode::kOk, kPackage, "9.2.190"},
+      {"backslash_quote", ErrorCode::kOk, kPackage, "9.2\\"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scenario);
     standin::setScenario(std::string("getversion=") + c.scenario);
     std::string address = kUntouched, version = kUntouched;
-    EXPECT_EQ(checkVersion(address, version), c.result);
+    EXPECT_EQ(checkVersion(address, version).code, c.result);
     std::string expected = c.address == std::string(kPackage) ? standin::packageAddress() : c.address;
     if (c.scenario == std::string("upper_case")) {
       expected = "HTTPS://LOCALHOST" + standin::packageAddress().substr(std::string("https://localhost").size());
@@ -74,7 +74,9 @@ TEST_F(VersionCheck, EachAnswerShape) {
 TEST_F(VersionCheck, AnswerLaterThanTenSecondsCountsAsRefused) {
   standin::setScenario("getversion=slow&delay=12");
   std::string address = kUntouched, version = kUntouched;
-  EXPECT_EQ(checkVersion(address, version), 1);
+  const Result checked = checkVersion(address, version);
+  EXPECT_EQ(checked.code, ErrorCode::kTransferFailed);
+  EXPECT_EQ(checked.cause, 28);  // CURLE_OPERATION_TIMEDOUT
   EXPECT_EQ(address, kUntouched);
   EXPECT_EQ(version, kUntouched);
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/settings.h"
-#include "system/product.h"
+#include "base/product.h"
 #include "tests/system/helpers.h"
 
 namespace {
@@ -30,15 +30,16 @@ constexpr char kUninstallParent32[] =
 constexpr char kUninstallKey32[] =
     "Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Korvane";
 
-// The product texts are process-wide: each case sets its own and leaves them
-// as found, and starts and ends with neither key in the registry.
-class ProductRegistration : public ::testing::Test {
+// Each case starts and ends with neither key in the registry.
+class ProductKeys : public ::testing::Test {
  protected:
   void SetUp() override { removeKeys(); }
-  void TearDown() override {
-    removeKeys();
-    chosenFolder = savedFolder_;
-    productVersion = savedVersion_;
+  void TearDown() override { removeKeys(); }
+
+  // What an installation into `folder` that the service announced `version`
+  // for writes.
+  static Result write(const std::string& folder, const std::string& version) {
+    return writeProductRegistration({folder, productName, version, productPublisher, productHelpLink});
   }
 
   // From both views: keys in the 64-bit one would be left by a broken build.
@@ -55,13 +56,9 @@ class ProductRegistration : public ::testing::Test {
   static std::optional<StoredValue> uninstall(const char* name) {
     return readValue(HKEY_LOCAL_MACHINE, kUninstallKey32, name, KEY_WOW64_64KEY);
   }
-
- private:
-  std::string savedFolder_ = chosenFolder;
-  std::string savedVersion_ = productVersion;
 };
 
-TEST_F(ProductRegistration, WritesEveryValueAsTextIntoTheThirtyTwoBitView) {
+TEST_F(ProductKeys, WritesEveryValueAsTextIntoTheThirtyTwoBitView) {
   const struct {
     const char* folder;
     const char* version;
@@ -94,9 +91,8 @@ TEST_F(ProductRegistration, WritesEveryValueAsTextIntoTheThirtyTwoBitView) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
     removeKeys();
-    chosenFolder = c.folder;
-    productVersion = c.version;
-    ASSERT_TRUE(writeProductRegistration());
+    const Result written = write(c.folder, c.version);
+    ASSERT_TRUE(written.ok()) << written.text;
     for (const auto& [name, text] : c.product) EXPECT_EQ(product(name), storedText(text)) << name;
     for (const auto& [name, text] : c.uninstall) {
       EXPECT_EQ(uninstall(name), storedText(text)) << name;
@@ -113,18 +109,14 @@ TEST_F(ProductRegistration, WritesEveryValueAsTextIntoTheThirtyTwoBitView) {
   }
 }
 
-TEST_F(ProductRegistration, ASecondInstallationOverwritesOurValuesAndKeepsOthers) {
+TEST_F(ProductKeys, ASecondInstallationOverwritesOurValuesAndKeepsOthers) {
   const StoredValue foreign{REG_DWORD, std::string("\x2a\0\0\0", 4)};
   systest::writeValue(HKEY_LOCAL_MACHINE, kProductKey, "Channel", storedText("beta"),
                       KEY_WOW64_32KEY);
   systest::writeValue(HKEY_LOCAL_MACHINE, kUninstallKey, "EstimatedSize", foreign, KEY_WOW64_32KEY);
 
-  chosenFolder = "C:\\Program Files (x86)";
-  productVersion = "9.2.190";
-  ASSERT_TRUE(writeProductRegistration());
-  chosenFolder = "E:\\Apps";
-  productVersion = "9.4.0";
-  ASSERT_TRUE(writeProductRegistration());
+  ASSERT_TRUE(write("C:\\Program Files (x86)", "9.2.190").ok());
+  ASSERT_TRUE(write("E:\\Apps", "9.4.0").ok());
 
   EXPECT_EQ(product("InstallDir"), storedText("E:\\Apps"));
   EXPECT_EQ(product("Version"), storedText("9.4.0"));
@@ -142,7 +134,7 @@ TEST_F(ProductRegistration, ASecondInstallationOverwritesOurValuesAndKeepsOthers
   EXPECT_EQ(version, "9.4.0");
 }
 
-TEST_F(ProductRegistration, ReadsBothValuesOrGivesMinusOne) {
+TEST_F(ProductKeys, ReadsBothValuesOrGivesMinusOne) {
   const std::string longest(510, 'x');  // with its NUL, one byte short of 512
   const std::string tooLong(511, 'x');  // 512 with its NUL
   const struct {
@@ -205,7 +197,7 @@ TEST_F(ProductRegistration, ReadsBothValuesOrGivesMinusOne) {
 
 // A non-volatile key cannot be made below a volatile one: a volatile parent
 // of the uninstall entry makes the second key fail after the first is done.
-TEST_F(ProductRegistration, AFailureHalfWayKeepsWhatWasWritten) {
+TEST_F(ProductKeys, AFailureHalfWayKeepsWhatWasWritten) {
   const ScopedKey parent =
       openKey(HKEY_LOCAL_MACHINE, kUninstallParent32, KEY_READ | KEY_WOW64_64KEY);
   DWORD subkeys = 0;
@@ -225,9 +217,7 @@ TEST_F(ProductRegistration, AFailureHalfWayKeepsWhatWasWritten) {
     const ScopedKey closed(volatileParent);
   }
 
-  chosenFolder = "C:\\Apps";
-  productVersion = "9.5";
-  const bool written = writeProductRegistration();
+  const Result written = write("C:\\Apps", "9.5");
 
   systest::deleteKey(HKEY_LOCAL_MACHINE, kUninstallParent, KEY_WOW64_32KEY);
   if (parentExisted) {
@@ -239,7 +229,9 @@ TEST_F(ProductRegistration, AFailureHalfWayKeepsWhatWasWritten) {
     const ScopedKey closed(restored);
   }
 
-  EXPECT_FALSE(written);
+  EXPECT_EQ(written.code, ErrorCode::kRegistry);
+  EXPECT_EQ(written.source, ErrorSource::kWin32);
+  EXPECT_NE(written.cause, 0);
   EXPECT_EQ(product("InstallDir"), storedText("C:\\Apps"));
   EXPECT_EQ(product("Version"), storedText("9.5"));
   EXPECT_EQ(product("AllUser"), storedText("1"));

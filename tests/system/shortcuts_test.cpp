@@ -144,7 +144,7 @@ TEST(CreateShortcut, TakesTheWorkingFolderFromTheTargetAndTheGivenIcon) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
     const std::string link = scratch.file("Korvane.lnk");
-    ASSERT_EQ(createShortcut(c.target, link, c.iconIndex), 0);
+    ASSERT_TRUE(createShortcut(c.target, link, c.iconIndex).ok());
     const auto read = readLink(link);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->folder, c.folder);
@@ -199,12 +199,12 @@ TEST(CreateShortcut, LeavesTheThreadsComAsItFoundIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.apartment);
     const std::string link = scratch.file(std::string(c.apartment) + ".lnk");
-    int result = -1;
+    Result result = Result::failure(ErrorCode::kShell, "not called");
     const Apartments seen = apartmentsAround(
         c.setup, [&] { result = createShortcut(kProgram, link, 0); }, c.cleanup);
     EXPECT_EQ(seen.afterCall, c.afterCall);
     EXPECT_EQ(seen.afterCleanup, S_OK);
-    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(result.ok()) << result.text;
     EXPECT_TRUE(fileExists(link));
   }
 }
@@ -224,13 +224,14 @@ TEST(CreateShortcut, RefusesAMissingOrOverlongPathWithoutTouchingCom) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    int result = -1;
+    Result result;
     const auto nothing = [] {};
     EXPECT_EQ(apartmentsAround(
                   nothing, [&] { result = createShortcut(c.target, c.link, 0); }, nothing)
                   .afterCall,
               S_OK);
-    EXPECT_EQ(result, 87);
+    EXPECT_EQ(result.code, ErrorCode::kBadArgument);
+    EXPECT_EQ(result.cause, 87);
     EXPECT_FALSE(fileExists(c.link));
   }
 }
@@ -238,7 +239,10 @@ TEST(CreateShortcut, RefusesAMissingOrOverlongPathWithoutTouchingCom) {
 TEST(CreateShortcut, ReportsALinkThatCannotBeSaved) {
   ScratchFolder scratch;
   const std::string link = scratch.file("missing\\Korvane.lnk");
-  EXPECT_TRUE(FAILED(createShortcut(kProgram, link, 0)));
+  const Result result = createShortcut(kProgram, link, 0);
+  EXPECT_EQ(result.code, ErrorCode::kShell);
+  EXPECT_EQ(result.source, ErrorSource::kHresult);
+  EXPECT_TRUE(FAILED(static_cast<HRESULT>(result.cause)));
   EXPECT_FALSE(fileExists(scratch.file("missing")));
 }
 

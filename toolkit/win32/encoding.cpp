@@ -1,60 +1,20 @@
 #include "toolkit/win32/encoding.h"
 
-#include <climits>
+#include "base/wide_text.h"
 
-std::wstring utf8ToWide(std::string_view text) {
-  if (text.empty() || text.size() > INT_MAX) return {};
-  const int length = static_cast<int>(text.size());
-  const int needed = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-  if (needed <= 0) return {};
-  std::wstring wide(static_cast<size_t>(needed), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), needed);
-  return wide;
-}
+std::wstring utf8ToWide(std::string_view text) { return toWide(CP_UTF8, text, Unconvertible::kReplace); }
 
-std::string wideToUtf8(std::wstring_view text) {
-  if (text.empty() || text.size() > INT_MAX) return {};
-  const int length = static_cast<int>(text.size());
-  const int needed = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-  if (needed <= 0) return {};
-  std::string narrow(static_cast<size_t>(needed), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), length, narrow.data(), needed, nullptr, nullptr);
-  return narrow;
-}
+std::string wideToUtf8(std::wstring_view text) { return fromWide(CP_UTF8, text, Unconvertible::kReplace); }
 
 std::string ansiToUtf8(std::string_view ansi) {
-  if (ansi.empty() || ansi.size() > INT_MAX) return {};
-  const int length = static_cast<int>(ansi.size());
-  const int needed = MultiByteToWideChar(CP_ACP, 0, ansi.data(), length, nullptr, 0);
-  if (needed <= 0) return {};
-  std::wstring wide(static_cast<size_t>(needed), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, ansi.data(), length, wide.data(), needed);
-  return wideToUtf8(wide);
+  return fromWide(CP_UTF8, toWide(CP_ACP, ansi, Unconvertible::kReplace), Unconvertible::kReplace);
 }
 
 bool utf8ToAnsi(std::string_view text, std::string& ansi) {
   ansi.clear();
   if (text.empty()) return true;
-  if (text.size() > INT_MAX) return false;
-  const int length = static_cast<int>(text.size());
-  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0) <= 0) return false;
-  // A system whose ANSI code page is UTF-8 takes the text as it is (and
-  // refuses the lossy flag for that code page).
-  if (GetACP() == CP_UTF8) {
-    ansi = std::string(text);
-    return true;
-  }
-  const std::wstring wide = utf8ToWide(text);
-  const int units = static_cast<int>(wide.size());
-  BOOL lossy = FALSE;
-  const int needed =
-      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, nullptr, 0, nullptr, &lossy);
-  if (needed <= 0 || lossy) return false;
-  std::string out(static_cast<size_t>(needed), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, out.data(), needed, nullptr, &lossy);
-  if (lossy) return false;
-  ansi = std::move(out);
-  return true;
+  ansi = fromWide(CP_ACP, toWide(CP_UTF8, text));
+  return !ansi.empty();
 }
 
 uint32_t AnsiCharReader::decode(const char* bytes, int length) const {

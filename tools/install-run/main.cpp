@@ -9,10 +9,11 @@
 #include <cstdio>
 #include <string>
 
+#include "base/product.h"
+#include "base/wide_text.h"
+#include "base/win_handles.h"
 #include "install/install.h"
 #include "system/dll_search.h"
-#include "system/product.h"
-#include "base/win_handles.h"
 
 namespace {
 
@@ -62,8 +63,8 @@ void printLink(int folderId) {
   ScopedCom<IShellLinkA> link;
   ScopedCom<IPersistFile> file;
   char target[MAX_PATH] = {};
-  std::wstring wide(path.begin(), path.end());
-  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+  const std::wstring wide = toWide(CP_ACP, path);
+  if (!wide.empty() && SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
                                  reinterpret_cast<void**>(link.receive()))) &&
       SUCCEEDED(link.get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.receive()))) &&
       SUCCEEDED(file.get()->Load(wide.c_str(), STGM_READ)) &&
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: korvane-install FOLDER\n");
     return 2;
   }
-  chosenFolder = argv[1];
+  const std::string productFolder = productFolderOf(argv[1]);
   Install& job = Install::instance();
   int32_t lastPosition = -1;
   job.onStage = [](int32_t stage) {
@@ -96,9 +97,16 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   };
 
-  std::printf("installing into %s\n", productFolder().c_str());
-  const bool installed = job.run(productFolder());
-  std::printf("%s; version %s\n\n", installed ? "installed" : "installation failed", productVersion.c_str());
+  std::printf("installing into %s\n", productFolder.c_str());
+  const bool installed = job.run(productFolder);
+  const InstallOutcome& outcome = job.lastOutcome();
+  if (installed) {
+    std::printf("installed; version %s\n\n", productVersion.c_str());
+  } else {
+    std::printf("installation failed in the %s: %s (%s, code %lld beneath); version %s\n\n",
+                installStepName(outcome.failedStep), outcome.error.text.c_str(), errorCodeName(outcome.error.code),
+                static_cast<long long>(outcome.error.cause), productVersion.c_str());
+  }
 
   printKey("Software\\Korvane");
   printKey("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Korvane");

@@ -1,0 +1,43 @@
+// The product's fixed texts, and where its files go. Portable.
+#pragma once
+
+#include <string>
+
+#include "base/settings.h"
+
+inline constexpr char productName[] = "Korvane";
+inline constexpr char productPublisher[] = "Tenbrook Technology Co., Ltd";
+// Recorded as the uninstall entry's help link.
+inline constexpr const char* productHelpLink = settings::makerSite;
+// The version the installer announces until the release service names one.
+inline constexpr char builtInProductVersion[] = "9.2.190";
+
+// `chosenFolder` + "\Korvane": the folder that receives the product's
+// files. The chosen folder is taken as it is, a trailing backslash
+// included ("D:\" gives "D:\\Korvane").
+inline std::string productFolderOf(const std::string& chosenFolder) {
+  return chosenFolder + "\\" + productName;
+}
+
+// The chosen folder `productFolder` was made from by productFolderOf; the
+// text itself when it was not made so.
+inline std::string chosenFolderOf(const std::string& productFolder) {
+  const std::string tail = std::string("\\") + productName;
+  const size_t cut = productFolder.size() - tail.size();
+  if (productFolder.size() < tail.size() || productFolder.compare(cut, tail.size(), tail) != 0) return productFolder;
+  return productFolder.substr(0, cut);
+}
+
+// `productFolder` + "\Korvane.exe": the product's main program.
+inline std::string productProgramOf(const std::string& productFolder) {
+  return productFolder + "\\" + productName + ".exe";
+}
+
+// What the registration records: the product key and the uninstall entry.
+struct ProductRegistration {
+  std::string chosenFolder;  // "InstallDir"; the product folder is made from it
+  std::string name;
+  std::string version;  // may be empty
+  std::string publisher;
+  std::string helpLink;
+};

@@ -1,0 +1,249 @@
+#include "install/job.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "base/ascii.h"
+#include "base/product.h"
+
+namespace {
+
+constexpr char kNoPackageFile[] = " [file no exist]";
+// The extraction's text from the moment it is prepared; what a run whose
+// unpacking left no program says when the extraction itself said nothing.
+constexpr char kUnpackedNothing[] = "unzip error 03";
+
+// One run: the request, the steps, and what has been found so far.
+class Run {
+ public:
+  Run(const InstallRequest& request, InstallSteps& steps, InstallObserver& observer,
+      const std::atomic<bool>& cancel)
+      : request_(request), steps_(steps), observer_(observer), cancel_(cancel) {
+    outcome_.version = request.product.version;
+  }
+
+  InstallOutcome go();
+
+ private:
+  bool cancelled() const { return cancel_.load(); }
+  Result ended(InstallStep step, Result result) {
+    observer_.stepEnded(step, result);
+    return result;
+  }
+  void settleAddress();
+  bool download();
+  void downloadFailed(Result error);
+  void extractionFailed(InstallStep step, Result error);
+  void installed();
+  void reportEnd();
+
+  const InstallRequest& request_;
+  InstallSteps& steps_;
+  InstallObserver& observer_;
+  const std::atomic<bool>& cancel_;
+  InstallOutcome outcome_;
+  int64_t start_ = 0;
+};
+
+InstallOutcome Run::go() {
+  if (request_.may.sendReports) ended(InstallStep::kStartReport, steps_.reportStart());
+  start_ = steps_.secondsNow();
+  observer_.stage(InstallStage::Started);
+
+  // STEP 1: the package address.
+  settleAddress();
+  observer_.stage(InstallStage::Downloading);
+
+  // STEP 2: the package, from the address or else from the fallback address.
+  if (!download()) return outcome_;
+
+  // STEP 3: a package that cannot be installed (an error page saved as the
+  // package, a broken archive, a program the maker did not sign) fails
+  // while the installed product still works.
+  const Result checked = ended(InstallStep::kPackageCheck, steps_.checkPackage(request_.productFolder));
+  if (!checked.ok()) {
+    observer_.stage(InstallStage::Extracting);
+    extractionFailed(InstallStep::kPackageCheck, checked);
+    return outcome_;
+  }
+
+  // STEP 4: room for the new files.
+  if (request_.may.endRunningCopies) {
+    ended(InstallStep::kEndRunningCopies, steps_.endRunningCopies(request_.product.name + ".exe"));
+  }
+  ended(InstallStep::kCleanUp, steps_.removePreviousFiles(request_.productFolder));
+  observer_.stage(InstallStage::Extracting);
+
+  // STEP 5: unpack. An old program that survived a failed extraction is no
+  // installation.
+  const Result extracted = ended(InstallStep::kExtraction, steps_.extractPackage(request_.productFolder));
+  if (!extracted.ok()) {
+    extractionFailed(InstallStep::kExtraction, extracted);
+  } else if (!steps_.fileExists(productProgramOf(request_.productFolder))) {
+    extractionFailed(InstallStep::kExtraction, Result::failure(ErrorCode::kProgramMissing, kUnpackedNothing));
+  } else {
+    installed();
+  }
+  return outcome_;
+}
+
+// Five refusals (each followed by a pause) fall back to the fixed address;
+// an accepted answer ends the tries even when the address it gave is empty.
+void Run::settleAddress() {
+  for (int attempt = 1; attempt <= kVersionTries && !cancelled(); ++attempt) {
+    if (ended(InstallStep::kVersionCheck, steps_.checkVersion(outcome_.address, outcome_.version)).ok()) return;
+    steps_.pause(kVersionRetryPauseMs);
+    if (attempt == kVersionTries) outcome_.address = request_.fallbackAddress;
+  }
+}
+
+// One more try from the fallback address after a failed transfer; only
+// whether a package file was made counts afterwards. False when the run has
+// ended.
+bool Run::download() {
+  const PercentReport progress = [this](int32_t percent) {
+    if (cancelled()) return false;
+    if (percent >= 0) observer_.position(downloadPosition(percent));
+    return true;
+  };
+  const auto attempt = [&] {
+    Result result = steps_.download(outcome_.address, progress);
+    // The pause belongs to a finished download, not to one the user gave up.
+    if (!cancelled()) steps_.pause(kDownloadEndPauseMs);
+    return ended(InstallStep::kDownload, std::move(result));
+  };
+  // Until a transfer says otherwise.
+  Result failure = Result::failure(ErrorCode::kNoData, "download error");
+  if (!cancelled()) {
+    Result first = attempt();
+    if (!first.ok()) {
+      failure = std::move(first);
+      steps_.discardPackage();
+      if (!cancelled()) {
+        outcome_.address = request_.fallbackAddress;
+        Result second = attempt();
+        if (!second.ok()) {
+          failure = std::move(second);
+          steps_.discardPackage();
+        }
+      }
+    }
+  }
+  if (cancelled()) {
+    // Whatever arrived is not the whole package.
+    steps_.discardPackage();
+    failure.code = ErrorCode::kCancelled;
+    downloadFailed(std::move(failure));
+    return false;
+  }
+  if (!steps_.packageMade()) {
+    downloadFailed(std::move(failure));
+    return false;
+  }
+  return true;
+}
+
+void Run::downloadFailed(Result error) {
+  outcome_.failedStep = InstallStep::kDownload;
+  outcome_.error = std::move(error);
+  outcome_.stage = InstallStage::DownloadFailed;
+  observer_.stage(outcome_.stage);
+  reportEnd();
+}
+
+void Run::extractionFailed(InstallStep step, Result error) {
+  outcome_.package = steps_.packageSize();
+  outcome_.failedStep = step;
+  outcome_.error = std::move(error);
+  outcome_.stage = InstallStage::ExtractFailed;
+  observer_.stage(outcome_.stage);
+  reportEnd();
+  steps_.discardPackage();
+}
+
+void Run::installed() {
+  steps_.discardPackage();
+  observer_.stage(InstallStage::CreatingShortcuts);
+  const std::string program = productProgramOf(request_.productFolder);
+  if (request_.may.createLinks) ended(InstallStep::kLinks, steps_.createLinks(program, request_.product.name));
+  observer_.stage(InstallStage::Registering);
+  const ProductRegistration registration{request_.chosenFolder, request_.product.name, outcome_.version,
+                                         request_.product.publisher, request_.product.helpLink};
+  if (ended(InstallStep::kRegistration, steps_.registerProduct(registration)).ok()) {
+    steps_.pause(kUninstallEntryPauseMs);
+  }
+  outcome_.stage = InstallStage::Done;
+  observer_.stage(outcome_.stage);
+  reportEnd();
+}
+
+void Run::reportEnd() {
+  if (!request_.may.sendReports) return;
+  // From the moment after the start report to the moment the outcome is
+  // known, pauses and both downloads included.
+  const int elapsed = static_cast<int>(steps_.secondsNow() - start_);
+  const EndReport report = endReportOf(outcome_, steps_.packagePath());
+  ended(InstallStep::kEndReport, steps_.reportEnd(report.status, report.text, elapsed));
+}
+
+std::string folderOf(const std::string& path) {
+  const size_t cut = path.find_last_of('\\');
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+}  // namespace
+
+const char* installStepName(InstallStep step) {
+  switch (step) {
+    case InstallStep::kNone: return "none";
+    case InstallStep::kStartReport: return "start report";
+    case InstallStep::kVersionCheck: return "version check";
+    case InstallStep::kDownload: return "download";
+    case InstallStep::kPackageCheck: return "package check";
+    case InstallStep::kEndRunningCopies: return "end running copies";
+    case InstallStep::kCleanUp: return "clean-up";
+    case InstallStep::kExtraction: return "extraction";
+    case InstallStep::kLinks: return "links";
+    case InstallStep::kRegistration: return "registration";
+    case InstallStep::kEndReport: return "end report";
+  }
+  return "?";
+}
+
+InstallOutcome runInstall(const InstallRequest& request, InstallSteps& steps, InstallObserver& observer,
+                          const std::atomic<bool>& cancel) {
+  return Run(request, steps, observer, cancel).go();
+}
+
+EndReport endReportOf(const InstallOutcome& outcome, const std::string& packagePath) {
+  if (outcome.installed()) return {0, "success"};
+  std::string text = outcome.error.text;
+  if (outcome.stage == InstallStage::DownloadFailed) {
+    text += outcome.error.code == ErrorCode::kCancelled ? kCancelledByUser : kNoPackageFile;
+  } else {
+    char detail[64] = {};
+    std::snprintf(detail, sizeof detail, "GetLastError():%d size %u", static_cast<int>(outcome.package.lastError),
+                  static_cast<unsigned>(outcome.package.bytes));
+    text += detail;
+  }
+  // The package lies in the user's temporary folder, under the user's name.
+  return {1, withTemporaryFolderHidden(text, folderOf(packagePath))};
+}
+
+int32_t downloadPosition(int32_t percent) { return static_cast<int32_t>(percent * 0.8 + 5.0); }
+
+std::string withTemporaryFolderHidden(const std::string& text, const std::string& temporaryFolder) {
+  if (temporaryFolder.empty()) return text;
+  std::string hidden;
+  size_t at = 0;
+  while (at < text.size()) {
+    if (text.size() - at >= temporaryFolder.size() &&
+        equalsIgnoreCase(std::string_view(text).substr(at, temporaryFolder.size()), temporaryFolder)) {
+      hidden += "%TEMP%\\";
+      at += temporaryFolder.size();
+    } else {
+      hidden += text[at++];
+    }
+  }
+  return hidden;
+}

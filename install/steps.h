@@ -1,0 +1,68 @@
+// Every operation the install job calls, behind one interface: the real
+// ones (install/system_steps.h) work over the services, the extraction and
+// Windows; tests give their own. Portable.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "base/product.h"
+#include "base/result.h"
+
+// Told a download's percentage (0..100), or -1 while nothing of a known size
+// moves; false stops the transfer.
+using PercentReport = std::function<bool(int32_t percent)>;
+
+// What the end of a failed run says about the package.
+struct PackageSize {
+  uint32_t bytes = 0;      // 0 when it cannot be examined
+  uint32_t lastError = 0;  // the system's last error, read after the size
+};
+
+class InstallSteps {
+ public:
+  virtual ~InstallSteps() = default;
+
+  // The two reports to the telemetry service, best effort.
+  virtual Result reportStart() = 0;
+  virtual Result reportEnd(int status, const std::string& text, int elapsedSeconds) = 0;
+
+  // Asks the release service for the package address and the version.
+  // Accepted: both replaced, the address possibly empty. Otherwise both
+  // stay as they were.
+  virtual Result checkVersion(std::string& address, std::string& version) = 0;
+
+  // Downloads `address` into the run's package file, which is made new on
+  // the first byte and held from then on; a download that brings no byte
+  // makes none. Fails with kTransferFailed (libcurl beneath) or kCancelled.
+  virtual Result download(const std::string& address, const PercentReport& progress) = 0;
+  virtual bool packageMade() const = 0;
+  // Deletes the package file, if made; it can be made again afterwards.
+  virtual void discardPackage() = 0;
+  // Where the package file is, or will be, made.
+  virtual const std::string& packagePath() const = 0;
+  virtual PackageSize packageSize() = 0;
+
+  // Refuses (kPackageRefused, with the extraction's text) a package that
+  // could not be installed into `productFolder`, before anything there is
+  // touched.
+  virtual Result checkPackage(const std::string& productFolder) = 0;
+  // Ends running copies of `programName`, and waits a little for their end.
+  virtual Result endRunningCopies(const std::string& programName) = 0;
+  // Clears what an earlier installation left in the folder (kept names stay).
+  virtual Result removePreviousFiles(const std::string& productFolder) = 0;
+  // Unpacks the package into the folder; kExtractionFailed with the
+  // extraction's text otherwise.
+  virtual Result extractPackage(const std::string& productFolder) = 0;
+  virtual bool fileExists(const std::string& path) = 0;
+
+  // The desktop and Start-menu links to `program`, named `name`. Both are
+  // tried; the first failure is answered.
+  virtual Result createLinks(const std::string& program, const std::string& name) = 0;
+  virtual Result registerProduct(const ProductRegistration& registration) = 0;
+
+  // The run's fixed pauses, and its clock (whole seconds).
+  virtual void pause(int milliseconds) = 0;
+  virtual int64_t secondsNow() = 0;
+};

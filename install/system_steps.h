@@ -1,0 +1,52 @@
+// The install job's steps over the release service, the extraction and
+// Windows. Windows only. One object serves one run: it makes and holds that
+// run's package file.
+#pragma once
+
+#include <climits>
+#include <string>
+#include <thread>
+
+#include "install/held_file.h"
+#include "install/steps.h"
+
+class SystemSteps final : public InstallSteps {
+ public:
+  // Names the package file (the temporary folder, 12 random characters,
+  // ".zip") and sets libcurl up: its set-up is the run's, not the program
+  // start's.
+  SystemSteps();
+  ~SystemSteps() override;
+  SystemSteps(const SystemSteps&) = delete;
+  SystemSteps& operator=(const SystemSteps&) = delete;
+
+  Result reportStart() override;
+  Result reportEnd(int status, const std::string& text, int elapsedSeconds) override;
+  Result checkVersion(std::string& address, std::string& version) override;
+  Result download(const std::string& address, const PercentReport& progress) override;
+  bool packageMade() const override { return package_.created(); }
+  void discardPackage() override { package_.discard(); }
+  const std::string& packagePath() const override { return package_.path(); }
+  PackageSize packageSize() override;
+  Result checkPackage(const std::string& productFolder) override;
+  Result endRunningCopies(const std::string& programName) override;
+  Result removePreviousFiles(const std::string& productFolder) override;
+  Result extractPackage(const std::string& productFolder) override;
+  bool fileExists(const std::string& path) override;
+  Result createLinks(const std::string& program, const std::string& name) override;
+  Result registerProduct(const ProductRegistration& registration) override;
+  void pause(int milliseconds) override;
+  int64_t secondsNow() override;
+
+  // Test hook: the fixed pauses last at most `milliseconds`.
+  void setPauseLimitForTesting(int milliseconds) { pauseLimit_ = milliseconds; }
+
+ private:
+  void awaitSignatureChecks();
+
+  HeldFile package_;
+  // The signature checks' set-up, done beside the download instead of
+  // after it; joined before the first check and on every way out.
+  std::thread signaturesPrepared_;
+  int pauseLimit_ = INT_MAX;
+};
