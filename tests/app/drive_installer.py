@@ -318,8 +318,10 @@ def case_close_during_download(args, bed, standin, workdir):
         host.wait_state(lambda s: s["window"]["foreground"], 15, "the window in the foreground")
         host.screen.key("alt+F4")
         # The message loop keeps going (the host still answers) while the
-        # window waits for the job, hidden.
-        host.wait_state(lambda s: s["window"] is None or not s["window"]["visible"], 15, "the window hidden")
+        # window waits for the job, hidden; a job that gives up at once may
+        # have let it close already.
+        host.wait_state_or_end(lambda s: s["window"] is None or not s["window"]["visible"], 15,
+                               "the window hidden")
         check(host.wait_exit(60) == 0, "ended with 0")
     report = standin.end_report()
     check(report is not None and report["status"] == "1" and report["error"].endswith("[cancelled by user]"),

@@ -77,6 +77,22 @@ class InstallerHost:
         """The first state for which predicate holds."""
         return wait_until(lambda: (lambda s: s if predicate(s) else None)(self.state()), timeout, what, poll=0.1)
 
+    def wait_state_or_end(self, predicate, timeout, what):
+        """The first state for which predicate holds, or None once the host
+        has ended (a window that closes on its own may close first)."""
+        def probe():
+            if not self.program.running():
+                return "ended"
+            try:
+                state = self.state()
+            except Failure:
+                if not self.program.running():
+                    return "ended"
+                raise
+            return state if predicate(state) else None
+        found = wait_until(probe, timeout, what, poll=0.1)
+        return None if found == "ended" else found
+
     # -- the main window ------------------------------------------------------
     def control(self, name, state=None):
         return (state or self.state())["controls"][name]
