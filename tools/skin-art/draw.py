@@ -5,9 +5,11 @@
     /usr/bin/python3 tools/skin-art/draw.py NAME...    # only these, e.g. bg0.jpg ok.png
 
 Needs Debian's python3-pil, python3-numpy and fonts-dejavu-core (run it with Debian's python3,
-which sees those packages). The output is committed; the build never runs this script. Shapes are
-drawn at four times their size and scaled down, so edges are smooth; the smallest glyphs (the
-options arrows, the minimise bars, the scroll arrows) are set pixel by pixel, so they stay crisp.
+which sees those packages). The output is committed once tools/skin-art/repack_png.py (Debian's
+zopfli) has made the PNGs smaller without changing a pixel; the build never runs this script.
+Shapes are drawn at four times their size and scaled down, so edges are smooth; the smallest glyphs
+(the options arrows, the minimise bars, the scroll arrows) are set pixel by pixel, so they stay
+crisp.
 """
 import math
 import os
