@@ -9,8 +9,8 @@
 namespace {
 
 constexpr char kNoPackageFile[] = " [file no exist]";
-// The extraction's text from the moment it is prepared; what a run whose
-// unpacking left no program says when the extraction itself said nothing.
+// What a run whose unpacking left no program says when the extraction
+// itself reported nothing wrong.
 constexpr char kUnpackedNothing[] = "unzip error 03";
 
 // One run: the request, the steps, and what has been found so far.
