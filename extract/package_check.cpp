@@ -33,28 +33,32 @@ std::string rootFileKey(std::string_view name) {
 Result PackageCheck::run(const std::string& zipPath, const std::string& destFolder, uint64_t freeBytes) {
   program = uninstaller = -1;
   unpackedSize = 0;
-  const auto fail = [&](std::string text) {
+  refusal.clear();
+  const auto fail = [&](std::string text, std::string why) {
     closeZip(archive);
+    refusal = std::move(why);
     return Result::failure(ErrorCode::kPackageRefused, std::move(text));
   };
 
   std::string openText;
   archive = openPackage(zipPath, archiveFile, openText);
-  if (!archive) return fail(openText);
+  if (!archive) return fail(openText, "not a ZIP archive that reads whole");
   if (destFolder.empty() || setZipBaseFolder(archive, destFolder) != kZipOk) {
-    return fail("TSetUnzipBaseDir error code03");
+    return fail("TSetUnzipBaseDir error code03", "the folder cannot take the package: " + destFolder);
   }
   ZipEntry entry;
-  if (getZipEntry(archive, -1, entry) != kZipOk) return fail("TGetZipItem error code04");
+  if (getZipEntry(archive, -1, entry) != kZipOk) return fail("TGetZipItem error code04", "no entry count");
   const int32_t count = entry.index;
 
   const std::string programKey = rootFileKey(kProgramName);
   const std::string uninstallerKey = rootFileKey(kUninstallerName);
   bool programIsFolder = false;
   for (int32_t i = 0; i < count; ++i) {
-    if (getZipEntry(archive, i, entry) != kZipOk ||
-        files::pathLength(archive.baseFolder + entry.name) > files::kMaxPath) {
-      return fail("TUnzipItem error code05");
+    if (getZipEntry(archive, i, entry) != kZipOk) {
+      return fail("TUnzipItem error code05", "entry " + std::to_string(i) + ": its name is refused or unreadable");
+    }
+    if (files::pathLength(archive.baseFolder + entry.name) > files::kMaxPath) {
+      return fail("TUnzipItem error code05", "entry " + std::to_string(i) + " \"" + entry.name + "\": path too long");
     }
     unpackedSize = entry.fullSize > UINT64_MAX - unpackedSize ? UINT64_MAX : unpackedSize + entry.fullSize;
     bool more = false;
@@ -68,7 +72,11 @@ Result PackageCheck::run(const std::string& zipPath, const std::string& destFold
       uninstaller = i;
     }
   }
-  if (program < 0 || programIsFolder) return fail("unzip error 03");
-  if (spaceNeeded(unpackedSize) > freeBytes) return fail("TUnzipItem error code05");
+  if (program < 0) return fail("unzip error 03", std::string("no ") + kProgramName + " at the root");
+  if (programIsFolder) return fail("unzip error 03", std::string(kProgramName) + " stands for a folder");
+  if (spaceNeeded(unpackedSize) > freeBytes) {
+    return fail("TUnzipItem error code05", "needs " + std::to_string(spaceNeeded(unpackedSize)) + " bytes, " +
+                                               std::to_string(freeBytes) + " are free");
+  }
   return Result::success();
 }

@@ -42,6 +42,9 @@ struct PackageCheck {
   int32_t program = -1;
   int32_t uninstaller = -1;
   uint64_t unpackedSize = 0;  // of every entry, as the archive declares them
+  // For the log: which entry broke which rule ("entry 3: its name is
+  // refused or unreadable"); empty when the package passed.
+  std::string refusal;
 };
 
 // Besides the entries themselves: room for cluster slack and the file

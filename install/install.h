@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "base/log_line.h"
 #include "install/job.h"
 
 // The product's version: the built-in one until a run's release service
@@ -62,6 +63,9 @@ class Install {
   // Set by the window before a run; invoked on the worker thread.
   std::function<void(int32_t position, const std::string& text)> onProgress;
   std::function<void(int32_t stage)> onStage;
+  // The run's log, when there is one: the folders, every step with what it
+  // answered, every transfer, why a package was refused, the end report.
+  LogLine log;
   // Full path of the current run's package file; empty before the first run.
   std::string packagePath;
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "base/log_line.h"
 #include "install/held_file.h"
 #include "install/steps.h"
 
@@ -14,8 +15,9 @@ class SystemSteps final : public InstallSteps {
  public:
   // Names the package file (the temporary folder, 12 random characters,
   // ".zip") and sets libcurl up: its set-up is the run's, not the program
-  // start's.
-  SystemSteps();
+  // start's. `log` is told of every transfer and of why a package was
+  // refused.
+  explicit SystemSteps(LogLine log = {});
   ~SystemSteps() override;
   SystemSteps(const SystemSteps&) = delete;
   SystemSteps& operator=(const SystemSteps&) = delete;
@@ -44,6 +46,7 @@ class SystemSteps final : public InstallSteps {
  private:
   void awaitSignatureChecks();
 
+  LogLine log_;
   HeldFile package_;
   // The signature checks' set-up, done beside the download instead of
   // after it; joined before the first check and on every way out.

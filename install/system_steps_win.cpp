@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <system_error>
 
@@ -38,20 +39,33 @@ uint64_t freeSpaceFor(std::string folder) {
 }
 
 // Whether entry `index` of the checked package is a program the maker
-// signed. It is unpacked into a file of the run, held while its signature
-// is checked, then deleted; the program installed is unpacked again from
-// the same held package.
-bool isMakersProgram(PackageCheck& check, int32_t index) {
+// signed; `why` says what was found otherwise. It is unpacked into a file of
+// the run, held while its signature is checked, then deleted; the program
+// installed is unpacked again from the same held package.
+bool isMakersProgram(PackageCheck& check, int32_t index, std::string& why) {
   HeldFile copy(temporaryFolder() + randomName(12) + ".exe");
-  if (!copy.create()) return false;
+  if (!copy.create()) {
+    why = "its copy cannot be made (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
   const auto write = [&copy](const char* data, size_t size) { return copy.write(data, size); };
-  if (readZipEntry(check.archive, index, write) != kZipOk) return false;
-  return checkSignature(copy.handle(), copy.path(), settings::makerSigner).trusted;
+  if (readZipEntry(check.archive, index, write) != kZipOk) {
+    why = "its data cannot be read";
+    return false;
+  }
+  const SignatureCheck signature = checkSignature(copy.handle(), copy.path(), settings::makerSigner);
+  if (signature.trusted) return true;
+  char status[16];
+  std::snprintf(status, sizeof status, "0x%08lX", static_cast<unsigned long>(signature.status));
+  why = std::string("not signed by ") + settings::makerSigner + " (WinVerifyTrust " + status +
+        (signature.subject.empty() ? "" : ", signer " + signature.subject) + ")";
+  return false;
 }
 
 }  // namespace
 
-SystemSteps::SystemSteps() : package_(temporaryFolder() + randomName(12) + ".zip") {
+SystemSteps::SystemSteps(LogLine log)
+    : log_(std::move(log)), package_(temporaryFolder() + randomName(12) + ".zip") {
   // A failure shows in every transfer.
   prepareTransfers();
 }
@@ -62,14 +76,14 @@ void SystemSteps::awaitSignatureChecks() {
   if (signaturesPrepared_.joinable()) signaturesPrepared_.join();
 }
 
-Result SystemSteps::reportStart() { return reportInstallStart(kSystem); }
+Result SystemSteps::reportStart() { return reportInstallStart(kSystem, log_); }
 
 Result SystemSteps::reportEnd(int status, const std::string& text, int elapsedSeconds) {
-  return reportInstallEnd(status, text, elapsedSeconds, kSystem);
+  return reportInstallEnd(status, text, elapsedSeconds, kSystem, log_);
 }
 
 Result SystemSteps::checkVersion(std::string& address, std::string& version) {
-  return ::checkVersion(address, version);
+  return ::checkVersion(address, version, log_);
 }
 
 Result SystemSteps::download(const std::string& address, const PercentReport& progress) {
@@ -88,7 +102,7 @@ Result SystemSteps::download(const std::string& address, const PercentReport& pr
     if (!package_.created() && !package_.create()) return false;
     return package_.write(data, size);
   };
-  return downloadFile(address, sink, progress);
+  return downloadFile(address, sink, progress, log_);
 }
 
 PackageSize SystemSteps::packageSize() {
@@ -103,9 +117,14 @@ Result SystemSteps::checkPackage(const std::string& productFolder) {
   PackageCheck check;
   check.archiveFile = package_.handle();
   Result checked = check.run(package_.path(), productFolder, freeSpaceFor(productFolder));
-  if (!checked.ok()) return checked;
+  if (!checked.ok()) {
+    if (log_) log_("package refused: " + check.refusal);
+    return checked;
+  }
   for (const int32_t program : {check.program, check.uninstaller}) {
-    if (program >= 0 && !isMakersProgram(check, program)) {
+    std::string why;
+    if (program >= 0 && !isMakersProgram(check, program, why)) {
+      if (log_) log_("package refused: entry " + std::to_string(program) + ": " + why);
       return Result::failure(ErrorCode::kPackageRefused, "TUnzipItem error code05");
     }
   }

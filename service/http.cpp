@@ -191,6 +191,42 @@ int reportProgress(void* userdata, curl_off_t total, curl_off_t downloaded, curl
 
 }  // namespace
 
+std::string withoutUserInfo(const std::string& address) {
+  const size_t scheme = address.find("://");
+  const size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+  const size_t hostEnd = address.find_first_of("/?#", hostStart);
+  const size_t at = address.rfind('@', hostEnd == std::string::npos ? std::string::npos : hostEnd);
+  if (at == std::string::npos || at < hostStart) return address;
+  return address.substr(0, hostStart) + address.substr(at + 1);
+}
+
+std::string transferLine(const std::string& method, const std::string& url, const std::string& route, long status,
+                         int64_t bytes, double seconds, int curlCode) {
+  char figures[96];
+  std::snprintf(figures, sizeof figures, ": status %ld, %lld bytes, %.3f s", status, static_cast<long long>(bytes),
+                seconds);
+  std::string line = method + " " + withoutUserInfo(url) + (route.empty() ? " direct" : " via " + withoutUserInfo(route)) +
+                     figures;
+  if (curlCode != 0) line += ", libcurl error " + std::to_string(curlCode) + ": " + transferErrorText(curlCode);
+  return line;
+}
+
+namespace {
+
+void logAttempt(const LogLine& log, CURL* h, const char* method, const std::string& url, const ProxyRoute& route,
+                CURLcode result) {
+  if (!log) return;
+  long status = 0;
+  curl_off_t bytes = 0;
+  curl_off_t microseconds = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &bytes);
+  curl_easy_getinfo(h, CURLINFO_TOTAL_TIME_T, &microseconds);
+  log(transferLine(method, url, route, status, bytes, static_cast<double>(microseconds) / 1e6, result));
+}
+
+}  // namespace
+
 bool prepareTransfers() {
   static const CurlGlobal global;
   return global.result == CURLE_OK;
@@ -232,10 +268,13 @@ int sendRequest(HttpRequest request) {
   // Each route the settings name, in order, once: a proxy that cannot be
   // reached hands over to the next one (a script's "PROXY a; PROXY b;
   // DIRECT").
+  const char* method = request.method == "POST" || request.method == "post" ? "POST" : "GET";
   CURLcode result = curl_easy_perform(h);
+  logAttempt(request.log, h, method, request.url, routes.front(), result);
   for (size_t next = 1; next < routes.size() && neverConnected(h, result); ++next) {
     applyRoute(h, request.url, routes[next]);
     result = curl_easy_perform(h);
+    logAttempt(request.log, h, method, request.url, routes[next], result);
   }
   if (result != CURLE_OK) std::printf("curl_wasy_perform error = %s", curl_easy_strerror(result));
   return result;
@@ -243,20 +282,23 @@ int sendRequest(HttpRequest request) {
 
 namespace {
 
-CURLcode performDownload(const std::string& url, const DownloadSink& sink, const DownloadProgress& progress) {
+CURLcode performDownload(const std::string& url, const DownloadSink& sink, const DownloadProgress& progress,
+                         const LogLine& log) {
   const ScopedCurl curl(newEasyHandle());
   CURL* h = curl.get();
   if (h == nullptr) return CURLE_FAILED_INIT;
   Download download{sink, progress};
-  setUpTransfer(h, Transfer{url, std::string(), 0, true}, proxyRoutesFor(url).front());
+  const ProxyRoute route = proxyRoutesFor(url).front();
+  setUpTransfer(h, Transfer{url, std::string(), 0, true}, route);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeToSink);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &download);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, reportProgress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &download);
-  const CURLcode result = curl_easy_perform(h);
+  CURLcode result = curl_easy_perform(h);
   // What arrived before a failure is the caller's too.
-  if (!download.flush() && result == CURLE_OK) return CURLE_WRITE_ERROR;
+  if (!download.flush() && result == CURLE_OK) result = CURLE_WRITE_ERROR;
+  logAttempt(log, h, "GET", url, route, result);
   return result;
 }
 
@@ -271,11 +313,13 @@ Result finishDownload(CURLcode result) {
 
 const char* transferErrorText(int code) { return curl_easy_strerror(static_cast<CURLcode>(code)); }
 
-Result downloadFile(const std::string& url, const DownloadSink& sink, const DownloadProgress& progress) {
-  return finishDownload(performDownload(url, sink, progress));
+Result downloadFile(const std::string& url, const DownloadSink& sink, const DownloadProgress& progress,
+                    const LogLine& log) {
+  return finishDownload(performDownload(url, sink, progress, log));
 }
 
-Result downloadFile(const std::string& url, const std::string& path, const DownloadProgress& progress) {
+Result downloadFile(const std::string& url, const std::string& path, const DownloadProgress& progress,
+                    const LogLine& log) {
   CURLcode result = CURLE_FAILED_INIT;
   {
     // Opened on the first chunk, so that a transfer failing before any body
@@ -285,7 +329,7 @@ Result downloadFile(const std::string& url, const std::string& path, const Downl
       if (!file) file.reset(std::fopen(path.c_str(), "wb"));
       return file && std::fwrite(data, 1, size, file.get()) == size;
     };
-    result = performDownload(url, toFile, progress);
+    result = performDownload(url, toFile, progress, log);
   }
   return finishDownload(result);
 }

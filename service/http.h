@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/log_line.h"
 #include "base/result.h"
 
 // Bound of a collected response body, in bytes.
@@ -42,6 +43,7 @@ struct HttpRequest {
   std::string cookieFile;  // when set, cookies are read from this file
   std::string caBundle;    // when set, the CA file servers are verified against
   int32_t timeoutSeconds = 0;  // > 0: limit for the connection and the whole transfer
+  LogLine log;                 // told of each attempt (see logTransfer below)
 };
 
 // Sets libcurl up for the process, once, from any thread: every transfer
@@ -77,7 +79,8 @@ const char* transferErrorText(int code);
 // followed to https addresses only. A transfer that receives nothing for the
 // stall limit (60 s) fails. Goes through the first proxy the user's settings
 // name for `url`.
-Result downloadFile(const std::string& url, const std::string& path, const DownloadProgress& progress = {});
+Result downloadFile(const std::string& url, const std::string& path, const DownloadProgress& progress = {},
+                    const LogLine& log = {});
 
 // Takes a download's body chunk by chunk, in order; false stops the transfer
 // with libcurl's write error.
@@ -85,7 +88,19 @@ using DownloadSink = std::function<bool(const char* data, size_t size)>;
 
 // downloadFile into `sink` instead of a file the call opens by its name: for
 // a caller that made (and holds) the file itself. Otherwise the same.
-Result downloadFile(const std::string& url, const DownloadSink& sink, const DownloadProgress& progress = {});
+Result downloadFile(const std::string& url, const DownloadSink& sink, const DownloadProgress& progress = {},
+                    const LogLine& log = {});
+
+// What the log is told of each attempt of a transfer, on one line: the
+// method, the address and the route (a proxy or "direct"), both without
+// any user name or password, the HTTP status, the body bytes, the time,
+// and libcurl's code and text when it failed.
+std::string transferLine(const std::string& method, const std::string& url, const std::string& route, long status,
+                         int64_t bytes, double seconds, int curlCode);
+
+// `address` without the user name and password it may carry
+// (scheme://user:password@host...).
+std::string withoutUserInfo(const std::string& address);
 
 inline constexpr long kMaxRedirects = 20;
 

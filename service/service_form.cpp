@@ -16,7 +16,7 @@ bool isAcceptedAnswer(std::string_view answer) {
   return extractBetween(answer, "{\"code\":", ",") == "0";
 }
 
-ServiceAnswer postServiceForm(const std::string& address, const std::string& body) {
+ServiceAnswer postServiceForm(const std::string& address, const std::string& body, const LogLine& log) {
   ResponseBuffer response;
   HttpRequest request;
   request.method = "POST";
@@ -25,6 +25,7 @@ ServiceAnswer postServiceForm(const std::string& address, const std::string& bod
   request.body = body.data();
   request.bodyLength = static_cast<int32_t>(body.size());
   request.timeoutSeconds = 10;
+  request.log = log;
   ServiceAnswer answer;
   answer.transferResult = sendRequest(std::move(request));
   answer.text = std::string(response.text());

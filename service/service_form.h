@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/log_line.h"
 #include "base/result.h"
 
 // The characters between the first `start` in `text` and the first `end`
@@ -30,7 +31,8 @@ struct ServiceAnswer {
 
 // POSTs `body` as a form to `address` with a 10-second limit. A failed
 // transfer leaves an empty or partial answer, which is not accepted.
-ServiceAnswer postServiceForm(const std::string& address, const std::string& body);
+// `log` is told of each attempt (http.h: transferLine).
+ServiceAnswer postServiceForm(const std::string& address, const std::string& body, const LogLine& log = {});
 
 // Success for an accepted answer; kTransferFailed (libcurl's code and text)
 // when the exchange did not complete; kServiceRefused, with the answer as

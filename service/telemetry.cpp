@@ -11,19 +11,19 @@ namespace {
 constexpr size_t kBodyLimit = 1023;
 constexpr std::string_view kLastField = "&lang=en";
 
-Result post(const char* path, const std::string& body) {
+Result post(const char* path, const std::string& body, const LogLine& log) {
   const std::string address = std::string("https://") + settings::telemetryHost + path;
-  return serviceResult(postServiceForm(address, body));
+  return serviceResult(postServiceForm(address, body, log));
 }
 
 }  // namespace
 
-Result reportInstallStart(const std::string& system) {
-  return post("/install_start", "soft=korvane&system=" + formValue(system) + "&lang=en");
+Result reportInstallStart(const std::string& system, const LogLine& log) {
+  return post("/install_start", "soft=korvane&system=" + formValue(system) + "&lang=en", log);
 }
 
-Result reportInstallEnd(int status, const std::string& result, int elapsedSeconds,
-                     const std::string& system) {
+Result reportInstallEnd(int status, const std::string& result, int elapsedSeconds, const std::string& system,
+                        const LogLine& log) {
   std::string body = "soft=korvane&status=" + std::to_string(status) + "&tm=" + std::to_string(elapsedSeconds) +
                      "&system=" + formValue(system) + "&error=";
   // A runaway result text shortens the report instead of failing it; the cut
@@ -34,5 +34,5 @@ Result reportInstallEnd(int status, const std::string& result, int elapsedSecond
     body += piece;
   }
   body += kLastField;
-  return post("/install_end", body);
+  return post("/install_end", body, log);
 }

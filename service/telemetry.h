@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/log_line.h"
 #include "base/result.h"
 
 // Every value is form-encoded (service_form.h: formValue), so that no text
@@ -13,12 +14,12 @@
 // POSTs "soft=korvane&system=<system>&lang=en" to
 // https://<telemetryHost>/install_start. Succeeds when the service answered
 // with code 0; otherwise as service_form.h's serviceResult says (no answer,
-// a time-out after 10 s, another code).
-Result reportInstallStart(const std::string& system);
+// a time-out after 10 s, another code). `log` is told of each attempt.
+Result reportInstallStart(const std::string& system, const LogLine& log = {});
 
 // POSTs "soft=korvane&status=<status>&tm=<seconds>&system=<system>
 // &error=<result>&lang=en" to https://<telemetryHost>/install_end. A result
 // too long for a body of 1023 characters is cut, never inside an escape, and
 // the last field stays. Succeeds when accepted, as reportInstallStart.
-Result reportInstallEnd(int status, const std::string& result, int elapsedSeconds,
-                     const std::string& system);
+Result reportInstallEnd(int status, const std::string& result, int elapsedSeconds, const std::string& system,
+                        const LogLine& log = {});

@@ -21,11 +21,11 @@ void readVersionAnswer(std::string_view answer, std::string_view host, std::stri
   version = extractBetween(answer, "\"newver\":\"", "\"");
 }
 
-Result checkVersion(std::string& address, std::string& version) {
+Result checkVersion(std::string& address, std::string& version, const LogLine& log) {
   char body[256] = {};
   std::snprintf(body, sizeof body, "soft=korvane&en=%s&myver=%s&sysver=win", "en", "0.0.0");
   const ServiceAnswer answer =
-      postServiceForm(std::string("http://") + settings::versionCheckHost + "/getversion", body);
+      postServiceForm(std::string("http://") + settings::versionCheckHost + "/getversion", body, log);
   if (answer.accepted) readVersionAnswer(answer.text, settings::downloadHost, address, version);
   return serviceResult(answer);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/log_line.h"
 #include "base/result.h"
 
 // True when `address` is "https://" + `host` + "/..." (scheme and host
@@ -20,5 +21,5 @@ void readVersionAnswer(std::string_view answer, std::string_view host, std::stri
 // POSTs the fixed form to http://<versionCheckHost>/getversion. Succeeds
 // when the service accepted it, having replaced both texts as
 // readVersionAnswer says. Otherwise (service_form.h: serviceResult) leaves
-// both untouched.
-Result checkVersion(std::string& address, std::string& version);
+// both untouched. `log` is told of each attempt.
+Result checkVersion(std::string& address, std::string& version, const LogLine& log = {});
