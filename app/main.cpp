@@ -1,24 +1,166 @@
-// KorvaneSetup entry point: the wizard window and its message loop. The
-// program takes no options; its exit code is always 0. libcurl is set up by
-// the install job, on its worker, before its first transfer.
+// KorvaneSetup entry point: the wizard window and its message loop, or with
+// /S an installation without a window whose exit code says the outcome.
+// Every run keeps a log (log/run_log.h). libcurl is set up by the install
+// job, before its first transfer.
 #include <windows.h>
 
 #include <objbase.h>
 
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/command_line.h"
+#include "app/install_folder.h"
 #include "app/main_frame.h"
+#include "base/product.h"
+#include "base/settings.h"
+#include "base/wide_text.h"
+#include "base/win_handles.h"
+#include "install/install.h"
+#include "log/log_file.h"
+#include "log/run_log.h"
 #include "system/dll_search.h"
 #include "toolkit/win32/message_loop.h"
+
+namespace {
+
+// What a silent run ends with.
+enum ExitCode : int {
+  kInstalled = 0,
+  kDownloadFailed = 1,
+  kPackageFailed = 2,  // refused, or it did not unpack
+  kUnusable = 3,       // the options or the folder
+  kAnotherRunning = 4,
+};
+
+// One installation at a time on the machine. The system closes the handle
+// of an installer that crashed, so it blocks nobody.
+constexpr wchar_t kRunningName[] = L"Global\\KorvaneSetup.Installation";
+
+std::string temporaryFolderUtf8() {
+  wchar_t buffer[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
+  return length > 0 && length <= MAX_PATH ? toUtf8(std::wstring_view(buffer, length)) : std::string();
+}
+
+std::unique_ptr<LogSink> openLog(const SetupOptions& options) {
+  if (!options.logFile.empty()) return logFileAt(options.logFile);
+  SYSTEMTIME now = {};
+  GetLocalTime(&now);
+  char date[16];
+  std::snprintf(date, sizeof date, "%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
+  const std::string folder = temporaryFolderUtf8();
+  return folder.empty() ? nullptr : newLogFile(folder, date);
+}
+
+// Who runs where: what support asks first.
+void describeRun(RunLog& log, const std::string& commandLine) {
+  log.line(std::string("KorvaneSetup for ") + productName + " " + builtInProductVersion + ", " +
+           (sizeof(void*) == 8 ? "x86_64" : "i686") + (settings::testCaFile[0] != '\0' ? ", test build" : ""));
+  using GetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+  OSVERSIONINFOW version = {};
+  version.dwOSVersionInfoSize = sizeof version;
+  const auto getVersion = reinterpret_cast<GetVersion>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+  if (getVersion != nullptr && getVersion(&version) == 0) {
+    log.line("Windows " + std::to_string(version.dwMajorVersion) + "." + std::to_string(version.dwMinorVersion) +
+             "." + std::to_string(version.dwBuildNumber));
+  }
+  SYSTEM_INFO system = {};
+  GetNativeSystemInfo(&system);
+  const char* machine = system.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64   ? "x64"
+                        : system.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_ARM64 ? "ARM64"
+                        : system.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_INTEL ? "x86"
+                                                                                         : "other";
+  wchar_t locale[LOCALE_NAME_MAX_LENGTH] = {};
+  const int localeLength = GetUserDefaultLocaleName(locale, LOCALE_NAME_MAX_LENGTH);
+  log.line(std::string("machine ") + machine + ", ANSI code page " + std::to_string(GetACP()) + ", language " +
+           (localeLength > 1 ? toUtf8(std::wstring_view(locale, localeLength - 1)) : std::string("?")));
+  log.line("command line: " + commandLine);
+}
+
+// An installation into `folder` (UTF-8) without a window.
+int installSilently(RunLog& log, const std::string& folder) {
+  std::string ansi = fromWide(CP_ACP, toWide(CP_UTF8, folder));
+  if (ansi.empty()) {
+    log.line("the folder cannot be named in the ANSI code page: " + folder);
+    return kUnusable;
+  }
+  const Result usable = checkInstallFolder(ansi);
+  if (!usable.ok()) {
+    log.line("the folder cannot be used: " + usable.text + " (Win32 error " + std::to_string(usable.cause) + ")");
+    return kUnusable;
+  }
+  bindDeferredDlls();
+  Install& job = Install::instance();
+  job.onStage = [](int32_t) {};
+  job.log = log.lineFunction();
+  job.run(productFolderOf(ansi));
+  const int32_t stage = job.lastOutcome().stage;
+  return stage == InstallStage::Done ? kInstalled : stage == InstallStage::DownloadFailed ? kDownloadFailed
+                                                                                          : kPackageFailed;
+}
+
+int ended(RunLog& log, int code) {
+  // The log ends with this function; the job outlives it.
+  Install::instance().log = nullptr;
+  log.line("exit code " + std::to_string(code));
+  return code;
+}
+
+std::string utf8OfAnsi(const std::string& text) {
+  return fromWide(CP_UTF8, toWide(CP_ACP, text, Unconvertible::kReplace), Unconvertible::kReplace);
+}
+
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLine*/, int /*show*/) {
   // Before anything can load a library: an elevated installer run from a
   // Downloads folder must never pick up a DLL planted beside it. The install
-  // job's DLLs are loaded where the job starts (MainFrame::installThread):
-  // the window's first paint needs none of them.
+  // job's DLLs are loaded where the job starts: the window's first paint
+  // needs none of them.
   restrictDllSearchToSystem32(DllBinding::AllButTheJobs);
+  const std::string commandLine = toUtf8(GetCommandLineW());
+  const SetupOptions options = parseCommandLine(argumentsOf(commandLine));
+  RunLog log(openLog(options));
+  describeRun(log, commandLine);
+
+  if (options.help || !options.error.empty()) {
+    if (!options.error.empty()) log.line("options: " + options.error);
+    if (options.silent && !options.error.empty()) return ended(log, kUnusable);
+    const std::string text = options.error.empty() ? kOptionsHelp : options.error + "\n\n" + kOptionsHelp;
+    MessageBoxW(nullptr, toWide(CP_UTF8, text, Unconvertible::kReplace).c_str(), L"KorvaneSetup",
+                MB_OK | (options.error.empty() ? MB_ICONINFORMATION : MB_ICONWARNING));
+    return ended(log, options.error.empty() ? 0 : kUnusable);
+  }
+
+  const ScopedHandle running(CreateMutexW(nullptr, FALSE, kRunningName));
+  if (running && GetLastError() == ERROR_ALREADY_EXISTS) {
+    log.line("another installation is running");
+    if (!options.silent) {
+      if (const HWND other = FindWindowA("KorvaneInstallGui", nullptr)) {
+        if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
+        SetForegroundWindow(other);
+      }
+      return ended(log, 0);
+    }
+    return ended(log, kAnotherRunning);
+  }
+
+  if (options.silent) {
+    const std::string folder = options.folder.empty() ? utf8OfAnsi(proposedInstallFolder()) : options.folder;
+    log.line("silent installation into " + folder);
+    return ended(log, installSilently(log, folder));
+  }
+
   // S_FALSE (already initialised) is a success too.
-  if (FAILED(CoInitialize(nullptr))) return 0;
+  if (FAILED(CoInitialize(nullptr))) return ended(log, 0);
+  Install::instance().log = log.lineFunction();
+  std::string proposed;
+  if (!options.folder.empty()) proposed = fromWide(CP_ACP, toWide(CP_UTF8, options.folder));
   // Without a window no quit message would ever come.
-  if (!openMainWindow(instance)) return 0;
+  if (!openMainWindow(instance, proposed)) return ended(log, 0);
   runMessageLoop();
-  return 0;
+  return ended(log, 0);
 }

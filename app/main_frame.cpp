@@ -1,5 +1,7 @@
 #include "app/main_frame.h"
 
+#include "app/install_folder.h"
+
 #include <shlobj.h>
 
 #include <cstdio>
@@ -32,11 +34,8 @@ std::string downloadGuideAddress() {
   return std::string(settings::makerSite) + "/korvane-download-guide-en-win.html";
 }
 
-MainFrame::MainFrame() : installFolder_(defaultInstallFolder) {
-  std::string folder;
-  std::string version;
-  // The version only has to be there: a key without one is no installation.
-  if (readProductRegistration(folder, version) == 0) installFolder_ = folder;
+MainFrame::MainFrame(const std::string& folder)
+    : installFolder_(folder.empty() ? proposedInstallFolder() : folder) {
   setNotifyHandler(kClickNotification, [this](const Notification& notification) {
     if (notification.sender != nullptr) onClick(*notification.sender);
   });
@@ -197,11 +196,7 @@ bool MainFrame::checkFolder(std::string& folder) {
   // The Windows calls take the ANSI code page: a folder it cannot name
   // exactly cannot be installed into.
   if (field == nullptr || !utf8ToAnsi(field->text(), folder)) return false;
-  if (!pathExists(folder)) return false;
-  const std::string product = productFolderOf(folder) + "\\";
-  if (!pathExists(product) && !CreateDirectoryA(product.c_str(), nullptr)) return false;
-  static constexpr char kProbe[] = {'0', '9'};
-  return writeWholeFile(product + ".lifile", kProbe, sizeof kProbe);
+  return checkInstallFolder(folder).ok();
 }
 
 void MainFrame::startInstallation(const std::string& folder) {
@@ -338,8 +333,8 @@ void MainFrame::setText(const char* name, const std::string& text) {
 
 // -- start-up -----------------------------------------------------------------
 
-bool openMainWindow(HINSTANCE instance) {
-  auto* frame = new (std::nothrow) MainFrame();
+bool openMainWindow(HINSTANCE instance, const std::string& folder) {
+  auto* frame = new (std::nothrow) MainFrame(folder);
   if (frame == nullptr) return false;
   const DWORD style = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU;
   if (frame->create(nullptr, "KorvaneSetup", style, 0, 0, 0, 0, 0) == nullptr) {

@@ -21,8 +21,6 @@
 
 #include "toolkit/win32/window_impl_base.h"
 
-// The folder proposed when no earlier installation is known.
-inline constexpr char defaultInstallFolder[] = "C:\\Program Files (x86)";
 inline constexpr UINT_PTR backgroundTimerId = 2019;
 inline constexpr UINT kBackgroundPeriodMs = 3000;
 
@@ -38,9 +36,8 @@ std::string downloadGuideAddress();
 
 class MainFrame : public WindowImplBase {
  public:
-  // Proposes the earlier installation's folder when the product key names
-  // one together with a version, else defaultInstallFolder.
-  MainFrame();
+  // Proposes `folder`, or when it is empty proposedInstallFolder().
+  explicit MainFrame(const std::string& folder = {});
   ~MainFrame() override;
 
   // Steps of the wizard, callable as the clicks call them.
@@ -75,7 +72,7 @@ class MainFrame : public WindowImplBase {
   int resourceId() const override { return 151; }
 
  private:
-  friend bool openMainWindow(HINSTANCE instance);
+  friend bool openMainWindow(HINSTANCE instance, const std::string& folder);
 
   void installThread(std::string folder);
   void postReport(WPARAM kind, LPARAM value);
@@ -120,4 +117,5 @@ class MainFrame : public WindowImplBase {
 // heap, its native window ("KorvaneSetup", sized by its layout), the icon
 // 140 as its large icon, centred on the nearest monitor's work area, shown.
 // False when the window cannot be made; nothing is left behind then.
-bool openMainWindow(HINSTANCE instance);
+// `folder`, when not empty, is proposed instead of the usual folder.
+bool openMainWindow(HINSTANCE instance, const std::string& folder = {});

@@ -10,13 +10,14 @@ values, the links and the product's start.
 """
 import os
 import shutil
+import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from standin import Standin  # noqa: E402
 from setup_window import BLANK, START_NOW, Setup, fresh_folder, registry, start_installation  # noqa: E402
-from xdrive import Failure, bed_environment, check, run_case, wait_until  # noqa: E402
+from xdrive import Failure, Program, bed_environment, check, run_case, wait_until  # noqa: E402
 
 
 def case_complete_installation(args, env, standin):
@@ -85,6 +86,96 @@ def case_failed_installation(args, env, standin):
         check(setup.program.wait(30) == 0, "ended with 0")
     finally:
         setup.program.kill()
+
+
+def silent(args, env, *options, timeout=180):
+    """KorvaneSetup.exe with `options`, without a window: its exit code."""
+    return Program(args.build, [args.program, *options], env=env).wait(timeout)
+
+
+def log_lines(path):
+    with open(path, "rb") as f:
+        text = f.read().decode("utf-8")  # a log that is not UTF-8 fails here
+    lines = text.split("\r\n")
+    check(lines[-1] == "", "the log ends with a whole line")
+    return [line[11:] for line in lines[:-1]]  # without the time
+
+
+def case_silent_installation(args, env, standin):
+    folder, folder_win = fresh_folder(env, "Korvane Silent Test")
+    log_path, log_win = fresh_folder(env, "Korvane Silent Logs")
+    log_file = log_win + "\\setup.log"
+    # As a deployment tool passes arguments: each in quotes when it has blanks.
+    check(silent(args, env, "/S", "/LOG=" + log_file, "/D=" + folder_win) == 0, "exit code 0")
+    product = os.path.join(folder, "Korvane")
+    check(os.path.exists(os.path.join(product, "Korvane.exe")), "Korvane.exe installed")
+    key = registry(args, env, "HKLM\\Software\\Korvane")
+    check(key.get("InstallDir") == folder_win, f"product key: {key}")
+    drive_c = os.path.join(env["WINEPREFIX"], "drive_c")
+    for link in ("users/Public/Desktop/Korvane.lnk", "ProgramData/Microsoft/Windows/Start Menu/Korvane.lnk"):
+        check(os.path.exists(os.path.join(drive_c, link)), f"link {link}")
+    check(standin.end_report()["error"] == "success", "the end report")
+    lines = log_lines(os.path.join(log_path, "setup.log"))
+    for expected in ("command line: ", "silent installation into " + folder_win, "step start report: ok",
+                     "step version check: ok", "step download: ok", "step package check: ok",
+                     "step extraction: ok", "step links: ok", "step registration: ok", "step end report: ok",
+                     "end report: success", "exit code 0"):
+        check(any(line.startswith(expected) for line in lines), f"a log line {expected!r}: {lines}")
+    check(any(line.startswith("GET https://") and "status 200" in line for line in lines), "the download's line")
+    check(any(line.startswith("POST http://") and "/getversion" in line for line in lines), "the version check's")
+
+
+def case_silent_failures(args, env, standin):
+    folder, folder_win = fresh_folder(env, "Korvane Silent Failures")
+    log_path, log_win = fresh_folder(env, "Korvane Silent Failure Logs")
+    cases = [
+        # scenario, options after /S, exit code, a line the log must hold
+        ("package=reset&after=0", ["/D=" + folder_win], 1, "step download: transfer failed"),
+        ("package=not_found", ["/D=" + folder_win], 2, "package refused: not a ZIP archive"),
+        ("", ["/D=Korvane"], 3, "options: /D= needs an absolute folder"),
+        ("", ["/D=" + folder_win + "\\missing"], 3, "the folder cannot be used: the folder does not exist"),
+        ("", ["/Quiet"], 3, "options: unknown option /Quiet"),
+    ]
+    for number, (scenario, options, code, line) in enumerate(cases):
+        standin.reset()
+        if scenario:
+            standin.scenario(scenario)
+        log_file = f"{log_win}\\case{number}.log"
+        got = silent(args, env, "/S", "/LOG=" + log_file, *options)
+        lines = log_lines(os.path.join(log_path, f"case{number}.log"))
+        check(got == code, f"{options} with {scenario!r}: exit code {got}, not {code}: {lines}")
+        check(any(l.startswith(line) for l in lines), f"{options}: a log line {line!r}: {lines}")
+        check(lines[-1] == f"exit code {code}", f"the last line: {lines[-1]}")
+
+
+def case_one_at_a_time(args, env, standin):
+    folder, folder_win = fresh_folder(env, "Korvane One At A Time")
+    setup = Setup(args, env)
+    try:
+        check(silent(args, env, "/S", "/D=" + folder_win, timeout=60) == 4, "a silent second one: exit code 4")
+        check(not os.path.exists(os.path.join(folder, "Korvane", "Korvane.exe")), "nothing installed")
+        check(silent(args, env, timeout=60) == 0, "a second one with a window ends at once")
+        check(len(setup.screen.windows_named("^KorvaneSetup$")) == 1, "one wizard window")
+    finally:
+        setup.program.kill()
+    # Killed, it blocks nobody.
+    wait_until(lambda: not setup.program.running(), 30, "the first installer's end")
+    check(silent(args, env, "/S", "/D=" + folder_win) == 0, "the next installs")
+
+
+def case_default_log(args, env, standin):
+    # The temporary folder as the programs see it, on drive C:.
+    out = subprocess.run([os.path.join(args.build, "wine-run"), "cmd", "/c", "echo", "%TEMP%"], env=env,
+                         capture_output=True, text=True, timeout=60).stdout.strip().splitlines()[-1]
+    check(out[:3].upper() == "C:\\", f"the temporary folder: {out}")
+    temp = os.path.join(env["WINEPREFIX"], "drive_c", *out[3:].split("\\"))
+    before = set(os.listdir(temp))
+    check(silent(args, env, "/S", "/D=C:\\nowhere at all") == 3, "exit code 3")
+    check(silent(args, env, "/S", "/D=C:\\nowhere at all") == 3, "exit code 3 again")
+    made = sorted(n for n in os.listdir(temp) if n not in before and n.startswith("KorvaneSetup "))
+    check(len(made) == 2 and made[0].endswith(".log") and made[0] != made[1], f"two new logs: {made}")
+    for name in made:
+        check(log_lines(os.path.join(temp, name))[-1] == "exit code 3", name)
 
 
 def arguments(parser):
