@@ -5,7 +5,7 @@ from outside: the files, the registry values, the links, Korvane's log and
 windows, the stand-in's record, and screenshots of what was shown.
 
     drive_product.py CASE --build BUILD_DIR --program KorvaneSetup.exe
-        --install-job korvane-install.exe --package A.zip --version A
+        --setup KorvaneSetup.exe --package A.zip --version A
         --package-b B.zip --version-b B --standin-port PORT --https-port PORT
         --artifacts DIR
 """
@@ -58,10 +58,10 @@ class Bed:
         return self.run("reg", "query", key, "/reg:32").returncode == 0
 
     def install(self, folder_win):
-        """An installation by the install job alone (korvane-install), from
-        whatever the stand-in announces."""
-        job = self.run(self.args.install_job, folder_win, timeout=300)
-        check(job.returncode == 0, f"the installation into {folder_win}: {job.stdout}")
+        """A silent installation (KorvaneSetup /S), from whatever the stand-in
+        announces."""
+        job = self.run(self.args.setup, "/S", "/D=" + folder_win, timeout=300)
+        check(job.returncode == 0, f"the installation into {folder_win}: exit code {job.returncode}")
 
     def starts(self):
         """Korvane's starts as its log has them: one {field: value} each."""
@@ -325,7 +325,7 @@ def case_uninstall_asks_first(args, bed, standin):
 
 def arguments(parser):
     parser.add_argument("--program", required=True, help="KorvaneSetup.exe")
-    parser.add_argument("--install-job", required=True, help="korvane-install.exe")
+    parser.add_argument("--setup", required=True, help="KorvaneSetup.exe")
     parser.add_argument("--package", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--package-b", required=True)
