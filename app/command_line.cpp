@@ -5,12 +5,16 @@
 const char kOptionsHelp[] =
     "KorvaneSetup [/S] [/LOG=file] [/D=folder]\n"
     "\n"
-    "/S\tInstall without a window. The exit code says the outcome:\n"
-    "\t0 installed, 1 the download failed, 2 the package was refused or did not unpack,\n"
-    "\t3 the options or the folder cannot be used, 4 another installation is running.\n"
-    "/D=folder\tInstall into this folder (absolute; the last option, taken to the end of the line).\n"
-    "/LOG=file\tWrite the run's log to this file instead of the temporary folder.\n"
-    "/?\tShow this text.";
+    "/S    Install without a window. Exit codes:\n"
+    "        0  installed\n"
+    "        1  the download failed\n"
+    "        2  the package was refused or did not unpack\n"
+    "        3  the options or the folder cannot be used\n"
+    "        4  another installation is running\n"
+    "/D=folder    Install into this absolute folder;\n"
+    "        the last option: it takes the rest of the line.\n"
+    "/LOG=file    Write the log to this file.\n"
+    "/?    Show this text.";
 
 namespace {
 

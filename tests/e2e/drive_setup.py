@@ -16,8 +16,8 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from standin import Standin  # noqa: E402
-from setup_window import BLANK, START_NOW, Setup, fresh_folder, registry, start_installation  # noqa: E402
-from xdrive import Failure, Program, bed_environment, check, run_case, wait_until  # noqa: E402
+from setup_window import BLANK, FINISH, INSTALL, START_NOW, Setup, fresh_folder, registry, start_installation  # noqa: E402
+from xdrive import Failure, Program, Screen, bed_environment, check, run_case, wait_until  # noqa: E402
 
 
 def case_complete_installation(args, env, standin):
@@ -176,6 +176,39 @@ def case_default_log(args, env, standin):
     check(len(made) == 2 and made[0].endswith(".log") and made[0] != made[1], f"two new logs: {made}")
     for name in made:
         check(log_lines(os.path.join(temp, name))[-1] == "exit code 3", name)
+
+
+def case_options_box(args, env, standin):
+    """/? shows the options and ends with 0; an unknown option shows them too
+    and ends with 3."""
+    screen = Screen(env)
+    for options, code in ((["/?"], 0), (["/Quiet"], 3)):
+        program = Program(args.build, [args.program, *options], env=env)
+        try:
+            box = wait_until(lambda: screen.windows_named("^KorvaneSetup$"), 60, f"the box of {options}")[0]
+            g = screen.geometry(box)
+            screen.screenshot(os.path.join(args.artifacts, f"options{code}.png"), g["X"], g["Y"], g["WIDTH"],
+                              g["HEIGHT"])
+            screen.click(g["X"] + g["WIDTH"] // 2, g["Y"] + g["HEIGHT"] // 2)
+            screen.wait_focus("^KorvaneSetup$")
+            screen.key("Return")
+            check(program.wait(30) == code, f"{options}: exit code {code}")
+        finally:
+            program.kill()
+    check(standin.paths() == [], "nothing was asked of the services")
+
+
+def case_folder_option_fills_the_field(args, env, standin):
+    folder, folder_win = fresh_folder(env, "Korvane Named Folder")
+    setup = Setup(args, env, ["/D=" + folder_win])
+    try:
+        setup.settled_shot(os.path.join(args.artifacts, "1-configuration.png"))
+        setup.click(INSTALL)
+        setup.wait_height(FINISH, 180)
+        check(os.path.exists(os.path.join(folder, "Korvane", "Korvane.exe")), "installed into the folder named")
+        setup.program.kill()
+    finally:
+        setup.program.kill()
 
 
 def arguments(parser):

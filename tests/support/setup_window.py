@@ -23,10 +23,10 @@ FINISH = 339
 
 
 class Setup:
-    def __init__(self, args, env):
+    def __init__(self, args, env, options=()):
         self.env = env
         self.screen = Screen(env)
-        self.program = Program(args.build, [args.program], env=env)
+        self.program = Program(args.build, [args.program, *options], env=env)
         self.window = wait_until(lambda: self.screen.windows_named("^KorvaneSetup$"), 90, "the wizard window")[0]
         self.screen.park()
 
