@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/product.h"
+#include "base/wide_text.h"
 #include "system/registration.h"
 #include "system/utilities.h"
 
@@ -20,7 +21,7 @@ Result checkInstallFolder(const std::string& folder) {
   };
   if (folder.empty() || !pathExists(folder)) return refused("the folder does not exist: " + folder, ERROR_PATH_NOT_FOUND);
   const std::string product = productFolderOf(folder) + "\\";
-  if (!pathExists(product) && !CreateDirectoryA(product.c_str(), nullptr)) {
+  if (!pathExists(product) && !CreateDirectoryW(toWide(CP_UTF8, product).c_str(), nullptr)) {
     return refused("cannot make " + product, GetLastError());
   }
   static constexpr char kProbe[] = {'0', '9'};

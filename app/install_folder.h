@@ -1,6 +1,6 @@
 // The folder an installation goes into: which one is proposed, and whether
 // one can be used. The wizard and the silent install share both. Windows
-// only; folders are ANSI texts, as the A calls take them.
+// only; folders are UTF-8.
 #pragma once
 
 #include <string>

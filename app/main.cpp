@@ -82,12 +82,7 @@ void describeRun(RunLog& log, const std::string& commandLine) {
 
 // An installation into `folder` (UTF-8) without a window.
 int installSilently(RunLog& log, const std::string& folder) {
-  std::string ansi = fromWide(CP_ACP, toWide(CP_UTF8, folder));
-  if (ansi.empty()) {
-    log.line("the folder cannot be named in the ANSI code page: " + folder);
-    return kUnusable;
-  }
-  const Result usable = checkInstallFolder(ansi);
+  const Result usable = checkInstallFolder(folder);
   if (!usable.ok()) {
     log.line("the folder cannot be used: " + usable.text + " (Win32 error " + std::to_string(usable.cause) + ")");
     return kUnusable;
@@ -96,7 +91,7 @@ int installSilently(RunLog& log, const std::string& folder) {
   Install& job = Install::instance();
   job.onStage = [](int32_t) {};
   job.log = log.lineFunction();
-  job.run(productFolderOf(ansi));
+  job.run(productFolderOf(folder));
   const int32_t stage = job.lastOutcome().stage;
   return stage == InstallStage::Done ? kInstalled : stage == InstallStage::DownloadFailed ? kDownloadFailed
                                                                                           : kPackageFailed;
@@ -107,10 +102,6 @@ int ended(RunLog& log, int code) {
   Install::instance().log = nullptr;
   log.line("exit code " + std::to_string(code));
   return code;
-}
-
-std::string utf8OfAnsi(const std::string& text) {
-  return fromWide(CP_UTF8, toWide(CP_ACP, text, Unconvertible::kReplace), Unconvertible::kReplace);
 }
 
 }  // namespace
@@ -149,7 +140,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
   }
 
   if (options.silent) {
-    const std::string folder = options.folder.empty() ? utf8OfAnsi(proposedInstallFolder()) : options.folder;
+    const std::string folder = options.folder.empty() ? proposedInstallFolder() : options.folder;
     log.line("silent installation into " + folder);
     return ended(log, installSilently(log, folder));
   }
@@ -157,10 +148,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
   // S_FALSE (already initialised) is a success too.
   if (FAILED(CoInitialize(nullptr))) return ended(log, 0);
   Install::instance().log = log.lineFunction();
-  std::string proposed;
-  if (!options.folder.empty()) proposed = fromWide(CP_ACP, toWide(CP_UTF8, options.folder));
   // Without a window no quit message would ever come.
-  if (!openMainWindow(instance, proposed)) return ended(log, 0);
+  if (!openMainWindow(instance, options.folder)) return ended(log, 0);
   runMessageLoop();
   return ended(log, 0);
 }

@@ -10,6 +10,7 @@
 
 #include "base/product.h"
 #include "base/settings.h"
+#include "base/wide_text.h"
 #include "base/win_handles.h"
 #include "install/install.h"
 #include "system/browser.h"
@@ -18,7 +19,6 @@
 #include "system/utilities.h"
 #include "toolkit/controls/container.h"
 #include "toolkit/controls/progress.h"
-#include "toolkit/win32/encoding.h"
 #include "ui/dialogs.h"
 
 namespace {
@@ -50,7 +50,7 @@ MainFrame::~MainFrame() {
 }
 
 void MainFrame::initWindow() {
-  setText("edit_dir", ansiToUtf8(installFolder_));
+  setText("edit_dir", installFolder_);
   reportTarget_ = hwnd();
 }
 
@@ -178,24 +178,23 @@ void MainFrame::setHeight(int height) {
 }
 
 void MainFrame::chooseFolder() {
-  char path[4096] = {};
-  BROWSEINFOA browse{};
+  wchar_t path[MAX_PATH] = {};
+  BROWSEINFOW browse{};
   browse.hwndOwner = nullptr;
   browse.pidlRoot = nullptr;
-  browse.lpszTitle = "Please select the installation directory";
+  browse.lpszTitle = L"Please select the installation directory";
   browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT;
-  const ScopedPidl chosen(SHBrowseForFolderA(&browse));
+  const ScopedPidl chosen(SHBrowseForFolderW(&browse));
   if (!chosen) return;
-  if (!SHGetPathFromIDListA(chosen.get(), path)) return;
-  installFolder_ = path;
-  setText("edit_dir", ansiToUtf8(installFolder_));
+  if (!SHGetPathFromIDListW(chosen.get(), path)) return;
+  installFolder_ = fromWide(CP_UTF8, path);
+  setText("edit_dir", installFolder_);
 }
 
 bool MainFrame::checkFolder(std::string& folder) {
   const CControlUI* field = findControl("edit_dir");
-  // The Windows calls take the ANSI code page: a folder it cannot name
-  // exactly cannot be installed into.
-  if (field == nullptr || !utf8ToAnsi(field->text(), folder)) return false;
+  if (field == nullptr) return false;
+  folder = field->text();
   return checkInstallFolder(folder).ok();
 }
 

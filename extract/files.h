@@ -40,10 +40,9 @@ inline constexpr size_t kMaxPath = 259;
 // on Windows (two for a character beyond U+FFFF), characters on POSIX.
 size_t pathLength(std::string_view path);
 
-// Converts text in the system's code page to UTF-8: the base folder as given,
-// and a ZIP entry name not flagged as UTF-8, which is in the maker's code
-// page, on Windows taken to be the system's. False when it is not valid in
-// that code page. POSIX keeps the bytes.
+// Converts a ZIP entry name not flagged as UTF-8, which is in the maker's
+// code page, to UTF-8; on Windows that code page is taken to be the
+// system's. False when it is not valid there. POSIX keeps the bytes.
 bool systemTextToUtf8(std::string& text);
 
 // Opens the archive file for libzip, reading only. Null on failure, with

@@ -53,8 +53,12 @@ bool systemTextToUtf8(std::string& text) {
 }
 
 zip_source* openArchiveFile(const std::string& path, zip_error* error) {
-  // zip_source_file_create would take the path for UTF-8.
-  return zip_source_win32a_create(path.c_str(), 0, -1, error);
+  const std::wstring wide = widePath(path);
+  if (wide.empty()) {
+    zip_error_set(error, ZIP_ER_OPEN, 0);
+    return nullptr;
+  }
+  return zip_source_win32w_create(wide.c_str(), 0, -1, error);
 }
 
 zip_source* openArchiveFile(NativeFile file, zip_error* error) {

@@ -1,5 +1,5 @@
 // Unpacks the downloaded package into the product folder, entry by entry in
-// archive order, with the installer's five failure texts. Nothing it
+// archive order, with the installer's five failure texts. Paths are UTF-8. Nothing it
 // unpacks lands outside that folder (see extract/entry_name.h).
 #pragma once
 

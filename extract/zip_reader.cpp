@@ -287,7 +287,7 @@ std::string describeZipResult(int32_t result) {
 int32_t setZipBaseFolder(ZipArchive& archive, const std::string& folder) {
   if (!archive || folder.empty() || folder.find('\0') != std::string::npos) return kZipBadArgument;
   std::string base = folder;
-  if (!files::systemTextToUtf8(base)) return kZipBadArgument;
+  if (!isValidUtf8(base)) return kZipBadArgument;
   if (lastSeparator(base) != base.size() - 1) base += files::kSeparator;
   if (files::pathLength(base) > files::kMaxPath) return kZipBadArgument;
   archive.baseFolder = std::move(base);

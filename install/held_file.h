@@ -13,6 +13,7 @@
 
 class HeldFile {
  public:
+  // `path` is UTF-8.
   explicit HeldFile(std::string path) : path_(std::move(path)) {}
   ~HeldFile() { discard(); }
   HeldFile(const HeldFile&) = delete;

@@ -1,10 +1,14 @@
 #include "install/held_file.h"
 
+#include "base/wide_text.h"
+
 bool HeldFile::create() {
   if (file_) return false;
   // DELETE: the file goes through this handle, never by its name, which by
   // then could stand for something else.
-  file_.reset(CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+  const std::wstring path = toWide(CP_UTF8, path_);
+  if (path.empty()) return false;
+  file_.reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   return static_cast<bool>(file_);
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-// Windows only. Deletes every file below `folder`, at every depth, except
+// Windows only. Deletes every file below `folder` (UTF-8), at every depth, except
 // those named exactly "set.ini", "hw.db" or "korvane.zip" (case-sensitive)
 // and entries marked system, temporary or encrypted, which are neither
 // deleted nor entered. Folders stay, even when emptied. A junction or

@@ -38,7 +38,7 @@ void removeBelow(const std::wstring& folder) {
 }  // namespace
 
 void removePreviousFiles(const std::string& folder) {
-  std::wstring base = toWide(CP_ACP, folder);
+  std::wstring base = toWide(CP_UTF8, folder);
   if (base.empty()) return;
   // The product folder itself may be a link planted to send the deletions
   // elsewhere.

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/settings.h"
+#include "base/wide_text.h"
 #include "extract/package_check.h"
 #include "extract/zip_extractor.h"
 #include "install/previous_files.h"
@@ -30,7 +31,8 @@ constexpr char kSystem[] = "win";
 uint64_t freeSpaceFor(std::string folder) {
   for (;;) {
     ULARGE_INTEGER available = {};
-    if (GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr)) return available.QuadPart;
+    const std::wstring wide = toWide(CP_UTF8, folder);
+    if (!wide.empty() && GetDiskFreeSpaceExW(wide.c_str(), &available, nullptr, nullptr)) return available.QuadPart;
     const size_t cut = folder.find_last_of("\\/");
     if (cut == std::string::npos || cut + 1 >= folder.size()) return UINT64_MAX;
     // Down to the drive's root, with its separator: "C:" alone is another folder.

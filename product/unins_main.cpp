@@ -32,10 +32,11 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/product.h"
+#include "base/wide_text.h"
 #include "base/win_handles.h"
 #include "product/uninstall.h"
 #include "system/dll_search.h"
-#include "base/product.h"
 #include "system/utilities.h"
 
 namespace {
@@ -170,7 +171,9 @@ ScopedHandle startHandingDown(const std::string& program, std::string commandLin
 Outcome handOver(const Options& options) {
   const std::string program = ownPath();
   const std::string folder = program.substr(0, program.rfind('\\'));
-  const std::string temp = withoutTrailingSeparators(temporaryFolder());
+  // The uninstaller's calls take the ANSI code page; a temporary folder it
+  // cannot name leaves it no place to start its copy from.
+  const std::string temp = withoutTrailingSeparators(fromWide(CP_ACP, toWide(CP_UTF8, temporaryFolder())));
   // Nothing of ours may keep the product folder busy.
   SetCurrentDirectoryA(temp.c_str());
   if (const std::string why = refusal(folder); !why.empty()) {

@@ -7,10 +7,10 @@
 
 namespace {
 
-// The ANSI text as UTF-16, for the wide-only process call. False when it is
-// not valid in the code page.
+// The UTF-8 text as UTF-16, for the wide-only process call. False when it
+// is not valid UTF-8.
 bool widened(const std::string& text, std::wstring& wide) {
-  wide = toWide(CP_ACP, text);
+  wide = toWide(CP_UTF8, text);
   return !wide.empty() || text.empty();
 }
 

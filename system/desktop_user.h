@@ -9,7 +9,7 @@
 
 #include <string>
 
-// Starts `commandLine` (ANSI; the program quoted by the caller) in `folder`
+// Starts `commandLine` (UTF-8; the program quoted by the caller) in `folder`
 // (empty: the user's default) with a primary token duplicated from the
 // process behind the desktop shell's window (GetShellWindow), which runs
 // with the user's own rights; shown normally, inheriting none of our

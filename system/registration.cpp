@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "base/wide_text.h"
 #include "system/registry_access.h"
 
 namespace {
@@ -19,19 +20,37 @@ const std::string kProductKey = std::string("Software\\") + productName;
 const std::string kUninstallKey =
     std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + productName;
 
-// No folder we record comes near this; a longer value is not ours.
-constexpr DWORD kReadBuffer = 512;
+// No folder we record comes near this; a longer value is not ours. In
+// bytes of the text as UTF-8, its NUL included.
+constexpr size_t kReadLimit = 512;
 
+// The texts are UTF-8 here and UTF-16 in the registry: a folder outside the
+// ANSI code page is recorded and read back as itself. A value of another
+// type comes as its bytes, which are taken as ANSI text, as they always
+// were.
 bool readText(HKEY key, const char* name, std::string& text) {
-  char data[kReadBuffer];
-  // One byte stays free, so a value of the buffer's full size (NUL
-  // included) is refused too.
-  DWORD size = kReadBuffer - 1;
-  if (RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size) !=
+  wchar_t data[kReadLimit] = {};
+  DWORD size = sizeof data - sizeof(wchar_t);
+  DWORD type = REG_NONE;
+  if (RegQueryValueExW(key, toWide(CP_UTF8, name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data), &size) !=
       ERROR_SUCCESS) {
     return false;
   }
-  text = registryText(data, size);
+  std::string read;
+  if (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ) {
+    // Up to the first NUL, never beyond what the query returned: a stored
+    // text need not be terminated.
+    std::wstring_view wide(data, size / sizeof(wchar_t));
+    wide = wide.substr(0, wide.find(L'\0'));
+    read = fromWide(CP_UTF8, wide);
+    if (read.empty() != wide.empty()) return false;
+  } else {
+    const std::string bytes = registryText(reinterpret_cast<const char*>(data), size);
+    read = fromWide(CP_UTF8, toWide(CP_ACP, bytes));
+    if (read.empty() != bytes.empty()) return false;
+  }
+  if (read.size() + 1 >= kReadLimit) return false;
+  text = std::move(read);
   return true;
 }
 
@@ -46,9 +65,14 @@ Result writeTexts(const std::string& keyPath,
   if (!key) return registryFailure("cannot open or create HKLM\\" + keyPath, error);
   for (const auto& [name, text] : values) {
     if (text.size() >= MAXDWORD) return registryFailure("too long for " + keyPath + "\\" + name, ERROR_INVALID_PARAMETER);
+    const std::wstring wide = toWide(CP_UTF8, text);
+    if (wide.empty() != text.empty()) {
+      return registryFailure("not UTF-8: " + keyPath + "\\" + name, ERROR_NO_UNICODE_TRANSLATION);
+    }
     // The size counts the terminating NUL, as readers of REG_SZ expect.
-    const LONG set = RegSetValueExA(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                                    static_cast<DWORD>(text.size() + 1));
+    const LONG set = RegSetValueExW(key.get(), toWide(CP_UTF8, name).c_str(), 0, REG_SZ,
+                                    reinterpret_cast<const BYTE*>(wide.c_str()),
+                                    static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
     if (set != ERROR_SUCCESS) return registryFailure("cannot set " + keyPath + "\\" + name, set);
   }
   return Result::success();

@@ -2,7 +2,8 @@
 // "Software\Korvane", which the next start reads back, and the uninstall entry
 // "Software\Microsoft\Windows\CurrentVersion\Uninstall\Korvane". Both live in
 // the 32-bit view of the registry, whatever the build's word size. Nothing
-// here deletes a key or a value.
+// here deletes a key or a value. Texts are UTF-8 here and stored as UTF-16,
+// so a folder outside the ANSI code page is recorded as itself.
 #pragma once
 
 #include <string>
@@ -15,7 +16,7 @@
 // when both were read, with `folder` and `version` set to their texts (up to
 // the first NUL; the value types are not examined). Returns -1 when the key
 // cannot be opened, either value is missing, or a value is 512 bytes or
-// longer; `folder` may then already hold "InstallDir" and `version` is
+// longer as UTF-8, its NUL included; `folder` may then already hold "InstallDir" and `version` is
 // untouched.
 int readProductRegistration(std::string& folder, std::string& version);
 

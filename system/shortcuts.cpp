@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr char kDescription[] = "Start Korvane";
+constexpr wchar_t kDescription[] = L"Start Korvane";
 
 // COM for the calling thread, for one link. CoInitialize's S_FALSE (the
 // thread already had an apartment) is a success and needs the matching
@@ -36,17 +36,17 @@ Result shellFailure(HRESULT result) {
 }
 
 Result placeShortcut(int folderId, const std::string& target, const std::string& name, int iconIndex) {
-  char folder[MAX_PATH] = {};
+  wchar_t folder[MAX_PATH] = {};
   {
     PIDLIST_ABSOLUTE received = nullptr;
     const HRESULT located = SHGetSpecialFolderLocation(nullptr, folderId, &received);
     if (FAILED(located)) return shellFailure(located);
     const ScopedPidl items(received);
-    if (!SHGetPathFromIDListA(items.get(), folder)) return shellFailure(E_FAIL);
+    if (!SHGetPathFromIDListW(items.get(), folder)) return shellFailure(E_FAIL);
   }
-  const std::string linkPath = std::string(folder) + "\\" + name + ".lnk";
+  const std::string linkPath = fromWide(CP_UTF8, folder) + "\\" + name + ".lnk";
   Result made = createShortcut(target, linkPath, iconIndex);
-  SHChangeNotify(SHCNE_CREATE | SHCNE_INTERRUPT, SHCNF_PATHA | SHCNF_FLUSH, linkPath.c_str(),
+  SHChangeNotify(SHCNE_CREATE | SHCNE_INTERRUPT, SHCNF_PATHW | SHCNF_FLUSH, toWide(CP_UTF8, linkPath).c_str(),
                  nullptr);
   return made;
 }
@@ -55,8 +55,10 @@ Result placeShortcut(int folderId, const std::string& target, const std::string&
 
 Result createShortcut(const std::string& target, const std::string& linkPath, int iconIndex) {
   // The link keeps its paths in MAX_PATH fields; a longer one would be cut
-  // and point somewhere else.
-  if (target.empty() || target.size() >= MAX_PATH || linkPath.size() >= MAX_PATH) {
+  // and point somewhere else. Paths are UTF-8, the link's fields UTF-16.
+  const std::wstring wideTarget = toWide(CP_UTF8, target);
+  const std::wstring widePath = toWide(CP_UTF8, linkPath);
+  if (wideTarget.empty() || wideTarget.size() >= MAX_PATH || widePath.empty() || widePath.size() >= MAX_PATH) {
     return Result::failure(ErrorCode::kBadArgument, "no link target, or a path too long", ErrorSource::kWin32,
                            ERROR_INVALID_PARAMETER);
   }
@@ -64,22 +66,22 @@ Result createShortcut(const std::string& target, const std::string& linkPath, in
   // undone.
   const ComApartment com;
 
-  ScopedCom<IShellLinkA> link;
+  ScopedCom<IShellLinkW> link;
   {
     void* created = nullptr;
     const HRESULT result =
-        CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, &created);
+        CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, &created);
     if (FAILED(result)) return shellFailure(result);
-    link.reset(static_cast<IShellLinkA*>(created));
+    link.reset(static_cast<IShellLinkW*>(created));
   }
 
-  const std::string folder = target.substr(0, target.rfind('\\'));
+  const std::wstring folder = wideTarget.substr(0, wideTarget.rfind(L'\\'));
   // SetPath answers S_FALSE for a target that does not exist yet, which is
   // fine: the links are made before anyone starts the program.
-  HRESULT result = link.get()->SetPath(target.c_str());
+  HRESULT result = link.get()->SetPath(wideTarget.c_str());
   if (SUCCEEDED(result)) result = link.get()->SetDescription(kDescription);
   if (SUCCEEDED(result)) result = link.get()->SetWorkingDirectory(folder.c_str());
-  if (SUCCEEDED(result)) result = link.get()->SetIconLocation(target.c_str(), iconIndex);
+  if (SUCCEEDED(result)) result = link.get()->SetIconLocation(wideTarget.c_str(), iconIndex);
   if (FAILED(result)) return shellFailure(result);
 
   ScopedCom<IPersistFile> file;
@@ -90,12 +92,6 @@ Result createShortcut(const std::string& target, const std::string& linkPath, in
     file.reset(static_cast<IPersistFile*>(persist));
   }
 
-  // IPersistFile takes UTF-16 only.
-  const std::wstring widePath = toWide(CP_ACP, linkPath);
-  if (widePath.empty()) {
-    return Result::failure(ErrorCode::kBadArgument, "link path not valid in the code page", ErrorSource::kWin32,
-                           ERROR_NO_UNICODE_TRANSLATION);
-  }
   result = file.get()->Save(widePath.c_str(), TRUE);
   return FAILED(result) ? shellFailure(result) : Result::success();
 }

@@ -85,7 +85,7 @@ void prepareSignatureChecks() {
 
 SignatureCheck checkSignature(HANDLE file, const std::string& path, const std::string& signer) {
   SignatureCheck result;
-  const std::wstring widePath = toWide(CP_ACP, path);
+  const std::wstring widePath = toWide(CP_UTF8, path);
   const TrustHelpers helpers;
   const Verification verification(file, widePath);
   result.status = verification.status();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/wide_text.h"
 #include "base/win_handles.h"
 #include "system/desktop_user.h"
 
@@ -24,25 +25,30 @@ constexpr size_t kCommandLineLimit = 1023;
 
 }  // namespace
 
-bool pathExists(const std::string& path) { return _access(path.c_str(), 0) == 0; }
+bool pathExists(const std::string& path) {
+  const std::wstring wide = toWide(CP_UTF8, path);
+  return !wide.empty() && GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 std::string temporaryFolder() {
-  char buffer[MAX_PATH + 1] = {};
-  const DWORD length = GetTempPathA(MAX_PATH + 1, buffer);
-  return length > 0 && length <= MAX_PATH ? std::string(buffer, length) : std::string();
+  wchar_t buffer[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
+  return length > 0 && length <= MAX_PATH ? fromWide(CP_UTF8, std::wstring_view(buffer, length)) : std::string();
 }
 
 uint32_t fileSize(const std::string& path) {
-  // The C runtime's 32-bit _stat silently keeps the low 32 bits of a larger
-  // size; ask for all 64 and refuse what does not fit.
-  struct _stat64 status;
-  if (_stat64(path.c_str(), &status) != 0) return 0;
-  if (status.st_size < 0 || status.st_size > UINT32_MAX) return 0;
-  return static_cast<uint32_t>(status.st_size);
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  const std::wstring wide = toWide(CP_UTF8, path);
+  if (wide.empty() || !GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return 0;
+  // A size of 4 GiB or more does not fit: refused, not cut.
+  if (data.nFileSizeHigh != 0 || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return 0;
+  return data.nFileSizeLow;
 }
 
 bool writeWholeFile(const std::string& path, const void* bytes, size_t count) {
-  ScopedFile file(std::fopen(path.c_str(), "wb"));
+  const std::wstring wide = toWide(CP_UTF8, path);
+  if (wide.empty()) return false;
+  ScopedFile file(_wfopen(wide.c_str(), L"wb"));
   if (!file) return false;
   const bool written = std::fwrite(bytes, 1, count, file.get()) == count;
   // The bytes may still sit in the stream's buffer: a full disk shows only

@@ -1,5 +1,7 @@
 // Small file and process operations of the wizard and the install job. They
-// report only through their results and never show anything.
+// report only through their results and never show anything. Paths are
+// UTF-8 and go to the wide calls: a folder outside the ANSI code page is a
+// folder like any other.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +11,7 @@
 // True when a file or folder `path` exists (drive roots included).
 bool pathExists(const std::string& path);
 
-// The user's temporary folder as Windows names it (GetTempPathA), ending in
+// The user's temporary folder as Windows names it (GetTempPathW), ending in
 // a backslash; empty when it cannot be had in MAX_PATH characters.
 std::string temporaryFolder();
 

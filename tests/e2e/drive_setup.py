@@ -124,6 +124,15 @@ def case_silent_installation(args, env, standin):
     check(any(line.startswith("GET https://") and "status 200" in line for line in lines), "the download's line")
     check(any(line.startswith("POST http://") and "/getversion" in line for line in lines), "the version check's")
 
+    # A folder no ANSI code page can name, without /LOG= and the folder in
+    # the form deployment scripts write: the rest of the line.
+    folder, folder_win = fresh_folder(env, "Korvane \u65e5\u672c \u00e9t\u00e9")
+    check(silent(args, env, "/S", "/D=" + folder_win) == 0, "exit code 0 into " + folder_win)
+    product = os.path.join(folder, "Korvane")
+    for name in ("Korvane.exe", "unins000.exe", "data"):
+        check(os.path.exists(os.path.join(product, name)), f"{name} installed into {folder}")
+    check(standin.end_report()["error"] == "success", "the end report")
+
 
 def case_silent_failures(args, env, standin):
     folder, folder_win = fresh_folder(env, "Korvane Silent Failures")

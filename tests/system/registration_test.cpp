@@ -109,6 +109,25 @@ TEST_F(ProductKeys, WritesEveryValueAsTextIntoTheThirtyTwoBitView) {
   }
 }
 
+TEST_F(ProductKeys, AFolderOutsideTheCodePageIsRecordedAsItself) {
+  const std::string folder = "C:\\\xE6\x97\xA5\xE6\x9C\xAC \xC3\xA9t\xC3\xA9";  // UTF-8
+  ASSERT_TRUE(write(folder, "9.3.0").ok());
+  std::string read, version;
+  ASSERT_EQ(readProductRegistration(read, version), 0);
+  EXPECT_EQ(read, folder);
+  // As Windows' own readers see it: UTF-16.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Korvane",
+                          0, KEY_READ | KEY_WOW64_64KEY, &key),
+            ERROR_SUCCESS);
+  const ScopedKey closed(key);
+  wchar_t data[256] = {};
+  DWORD size = sizeof data - sizeof(wchar_t);
+  ASSERT_EQ(RegQueryValueExW(key, L"InstallLocation", nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(std::wstring(data), L"C:\\\u65e5\u672c \u00e9t\u00e9\\Korvane");
+}
+
 TEST_F(ProductKeys, ASecondInstallationOverwritesOurValuesAndKeepsOthers) {
   const StoredValue foreign{REG_DWORD, std::string("\x2a\0\0\0", 4)};
   systest::writeValue(HKEY_LOCAL_MACHINE, kProductKey, "Channel", storedText("beta"),
