@@ -124,6 +124,13 @@ def case_silent_installation(args, env, standin):
     check(any(line.startswith("GET https://") and "status 200" in line for line in lines), "the download's line")
     check(any(line.startswith("POST http://") and "/getversion" in line for line in lines), "the version check's")
 
+    # Without /D=: into the folder the wizard would propose, the one the
+    # product key names now.
+    second = log_win + "\\proposed.log"
+    check(silent(args, env, "/S", "/LOG=" + second) == 0, "exit code 0 into the proposed folder")
+    lines = log_lines(os.path.join(log_path, "proposed.log"))
+    check("silent installation into " + folder_win in lines, f"into the proposed folder: {lines}")
+
     # A folder no ANSI code page can name, without /LOG= and the folder in
     # the form deployment scripts write: the rest of the line.
     folder, folder_win = fresh_folder(env, "Korvane \u65e5\u672c \u00e9t\u00e9")
