@@ -6,7 +6,8 @@
 
 Needs Debian's python3-pil, python3-numpy and fonts-dejavu-core (run it with Debian's python3,
 which sees those packages). The output is committed once tools/skin-art/repack_png.py (Debian's
-zopfli) has made the PNGs smaller without changing a pixel; the build never runs this script.
+zopfli) has made the PNGs and the icon's pictures smaller without changing a pixel; the build never
+runs this script.
 Shapes are drawn at four times their size and scaled down, so edges are smooth; the smallest glyphs
 (the options arrows, the minimise bars, the scroll arrows) are set pixel by pixel, so they stay
 crisp.

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Re-deflates PNGs in place with zopfli, keeping every pixel, the colour
 type and the bit depth: only the filters and the compressed stream change.
+An icon (.ico) has each of its PNG pictures repacked the same way.
 
-    repack_png.py FILE.png...
+    repack_png.py FILE.png|FILE.ico...
 
 Each scanline filter (none, sub, up, average, Paeth, and the per-line
 minimum-sum heuristic) is tried; the smallest result is kept when it beats
@@ -84,13 +85,13 @@ def zopfli(raw):
             return f.read()
 
 
-def repack(path):
-    data = open(path, "rb").read()
+def repacked(data):
+    """The PNG `data`, smaller if it can be; the same bytes otherwise."""
     parts = list(chunks(data))
     header = dict(parts)[b"IHDR"]
     width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", header)
     if depth != 8 or interlace:
-        return len(data), len(data)
+        return data
     bpp = CHANNELS[colour]
     raw = zlib.decompress(b"".join(body for kind, body in parts if kind == b"IDAT"))
     lines = unfilter(raw, height, width * bpp, bpp)
@@ -103,6 +104,32 @@ def repack(path):
                 best = None
         else:
             out += chunk(kind, body)
+    return out if len(out) < len(data) else data
+
+
+def repacked_icon(data):
+    """The icon `data` with each PNG picture repacked; the directory's sizes
+    and offsets follow."""
+    count = struct.unpack("<HHH", data[:6])[2]
+    entries, pictures = [], []
+    for i in range(count):
+        entry = list(struct.unpack("<BBBBHHII", data[6 + 16 * i:22 + 16 * i]))
+        picture = data[entry[7]:entry[7] + entry[6]]
+        pictures.append(repacked(picture) if picture[:4] == b"\x89PNG" else picture)
+        entries.append(entry)
+    out, at = bytearray(data[:6]), 6 + 16 * count
+    for entry, picture in zip(entries, pictures):
+        entry[6], entry[7] = len(picture), at
+        out += struct.pack("<BBBBHHII", *entry)
+        at += len(picture)
+    for picture in pictures:
+        out += picture
+    return bytes(out)
+
+
+def repack(path):
+    data = open(path, "rb").read()
+    out = repacked_icon(data) if path.lower().endswith(".ico") else repacked(data)
     if len(out) < len(data):
         open(path, "wb").write(out)
     return len(data), min(len(out), len(data))
