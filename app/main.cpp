@@ -13,6 +13,7 @@
 #include "app/command_line.h"
 #include "app/install_folder.h"
 #include "app/main_frame.h"
+#include "base/formatted.h"
 #include "base/product.h"
 #include "base/settings.h"
 #include "base/wide_text.h"
@@ -21,6 +22,7 @@
 #include "log/log_file.h"
 #include "log/run_log.h"
 #include "system/dll_search.h"
+#include "system/utilities.h"
 #include "toolkit/win32/message_loop.h"
 
 namespace {
@@ -38,34 +40,27 @@ enum ExitCode : int {
 // of an installer that crashed, so it blocks nobody.
 constexpr wchar_t kRunningName[] = L"Global\\KorvaneSetup.Installation";
 
-std::string temporaryFolderUtf8() {
-  wchar_t buffer[MAX_PATH + 1] = {};
-  const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
-  return length > 0 && length <= MAX_PATH ? toUtf8(std::wstring_view(buffer, length)) : std::string();
-}
-
 std::unique_ptr<LogSink> openLog(const SetupOptions& options) {
   if (!options.logFile.empty()) return logFileAt(options.logFile);
   SYSTEMTIME now = {};
   GetLocalTime(&now);
   char date[16];
   std::snprintf(date, sizeof date, "%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
-  const std::string folder = temporaryFolderUtf8();
+  const std::string folder = temporaryFolder();
   return folder.empty() ? nullptr : newLogFile(folder, date);
 }
 
 // Who runs where: what support asks first.
 void describeRun(RunLog& log, const std::string& commandLine) {
-  log.line(std::string("KorvaneSetup for ") + productName + " " + builtInProductVersion + ", " +
-           (sizeof(void*) == 8 ? "x86_64" : "i686") + (settings::testCaFile[0] != '\0' ? ", test build" : ""));
+  log.line(formatted("KorvaneSetup for %s %s, %s%s", productName, builtInProductVersion,
+                     sizeof(void*) == 8 ? "x86_64" : "i686", settings::testCaFile[0] != '\0' ? ", test build" : ""));
   using GetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
   OSVERSIONINFOW version = {};
   version.dwOSVersionInfoSize = sizeof version;
   const auto getVersion = reinterpret_cast<GetVersion>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
   if (getVersion != nullptr && getVersion(&version) == 0) {
-    log.line("Windows " + std::to_string(version.dwMajorVersion) + "." + std::to_string(version.dwMinorVersion) +
-             "." + std::to_string(version.dwBuildNumber));
+    log.line(formatted("Windows %lu.%lu.%lu", version.dwMajorVersion, version.dwMinorVersion, version.dwBuildNumber));
   }
   SYSTEM_INFO system = {};
   GetNativeSystemInfo(&system);
@@ -75,16 +70,17 @@ void describeRun(RunLog& log, const std::string& commandLine) {
                                                                                          : "other";
   wchar_t locale[LOCALE_NAME_MAX_LENGTH] = {};
   const int localeLength = GetUserDefaultLocaleName(locale, LOCALE_NAME_MAX_LENGTH);
-  log.line(std::string("machine ") + machine + ", ANSI code page " + std::to_string(GetACP()) + ", language " +
-           (localeLength > 1 ? toUtf8(std::wstring_view(locale, localeLength - 1)) : std::string("?")));
-  log.line("command line: " + commandLine);
+  log.line(formatted("machine %s, ANSI code page %u, language %s", machine, GetACP(),
+                     localeLength > 1 ? toUtf8(std::wstring_view(locale, localeLength - 1)).c_str() : "?"));
+  log.line(formatted("command line: %s", commandLine.c_str()));
 }
 
 // An installation into `folder` (UTF-8) without a window.
 int installSilently(RunLog& log, const std::string& folder) {
   const Result usable = checkInstallFolder(folder);
   if (!usable.ok()) {
-    log.line("the folder cannot be used: " + usable.text + " (Win32 error " + std::to_string(usable.cause) + ")");
+    log.line(formatted("the folder cannot be used: %s (Win32 error %lld)", usable.text.c_str(),
+                       static_cast<long long>(usable.cause)));
     return kUnusable;
   }
   bindDeferredDlls();
@@ -100,7 +96,7 @@ int installSilently(RunLog& log, const std::string& folder) {
 int ended(RunLog& log, int code) {
   // The log ends with this function; the job outlives it.
   Install::instance().log = nullptr;
-  log.line("exit code " + std::to_string(code));
+  log.line(formatted("exit code %d", code));
   return code;
 }
 
@@ -118,9 +114,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
   describeRun(log, commandLine);
 
   if (options.help || !options.error.empty()) {
-    if (!options.error.empty()) log.line("options: " + options.error);
+    if (!options.error.empty()) log.line(formatted("options: %s", options.error.c_str()));
     if (options.silent && !options.error.empty()) return ended(log, kUnusable);
-    const std::string text = options.error.empty() ? kOptionsHelp : options.error + "\n\n" + kOptionsHelp;
+    const std::string text = formatted("%s%s%s", options.error.c_str(), options.error.empty() ? "" : "\n\n", kOptionsHelp);
     MessageBoxW(nullptr, toWide(CP_UTF8, text, Unconvertible::kReplace).c_str(), L"KorvaneSetup",
                 MB_OK | (options.error.empty() ? MB_ICONINFORMATION : MB_ICONWARNING));
     return ended(log, options.error.empty() ? 0 : kUnusable);
@@ -141,7 +137,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
 
   if (options.silent) {
     const std::string folder = options.folder.empty() ? proposedInstallFolder() : options.folder;
-    log.line("silent installation into " + folder);
+    log.line(formatted("silent installation into %s", folder.c_str()));
     return ended(log, installSilently(log, folder));
   }
 

@@ -1,6 +1,7 @@
 #include "extract/package_check.h"
 
 #include "base/ascii.h"
+#include "base/formatted.h"
 #include "extract/zip_extractor.h"
 
 namespace {
@@ -44,7 +45,7 @@ Result PackageCheck::run(const std::string& zipPath, const std::string& destFold
   archive = openPackage(zipPath, archiveFile, openText);
   if (!archive) return fail(openText, "not a ZIP archive that reads whole");
   if (destFolder.empty() || setZipBaseFolder(archive, destFolder) != kZipOk) {
-    return fail("TSetUnzipBaseDir error code03", "the folder cannot take the package: " + destFolder);
+    return fail("TSetUnzipBaseDir error code03", formatted("the folder cannot take the package: %s", destFolder.c_str()));
   }
   ZipEntry entry;
   if (getZipEntry(archive, -1, entry) != kZipOk) return fail("TGetZipItem error code04", "no entry count");
@@ -55,10 +56,10 @@ Result PackageCheck::run(const std::string& zipPath, const std::string& destFold
   bool programIsFolder = false;
   for (int32_t i = 0; i < count; ++i) {
     if (getZipEntry(archive, i, entry) != kZipOk) {
-      return fail("TUnzipItem error code05", "entry " + std::to_string(i) + ": its name is refused or unreadable");
+      return fail("TUnzipItem error code05", formatted("entry %d: its name is refused or unreadable", i));
     }
     if (files::pathLength(archive.baseFolder + entry.name) > files::kMaxPath) {
-      return fail("TUnzipItem error code05", "entry " + std::to_string(i) + " \"" + entry.name + "\": path too long");
+      return fail("TUnzipItem error code05", formatted("entry %d \"%s\": path too long", i, entry.name.c_str()));
     }
     unpackedSize = entry.fullSize > UINT64_MAX - unpackedSize ? UINT64_MAX : unpackedSize + entry.fullSize;
     bool more = false;
@@ -72,11 +73,12 @@ Result PackageCheck::run(const std::string& zipPath, const std::string& destFold
       uninstaller = i;
     }
   }
-  if (program < 0) return fail("unzip error 03", std::string("no ") + kProgramName + " at the root");
-  if (programIsFolder) return fail("unzip error 03", std::string(kProgramName) + " stands for a folder");
+  if (program < 0) return fail("unzip error 03", formatted("no %s at the root", kProgramName));
+  if (programIsFolder) return fail("unzip error 03", formatted("%s stands for a folder", kProgramName));
   if (spaceNeeded(unpackedSize) > freeBytes) {
-    return fail("TUnzipItem error code05", "needs " + std::to_string(spaceNeeded(unpackedSize)) + " bytes, " +
-                                               std::to_string(freeBytes) + " are free");
+    return fail("TUnzipItem error code05", formatted("needs %llu bytes, %llu are free",
+                                                     static_cast<unsigned long long>(spaceNeeded(unpackedSize)),
+                                                     static_cast<unsigned long long>(freeBytes)));
   }
   return Result::success();
 }

@@ -1,6 +1,7 @@
 // Install::run: the wizard's run over the real steps.
 #include "install/install.h"
 
+#include "base/formatted.h"
 #include "install/system_steps.h"
 
 namespace {
@@ -22,7 +23,7 @@ class Callbacks final : public InstallObserver {
  public:
   explicit Callbacks(Install& job) : job_(job) {}
   void stage(int32_t stage) override {
-    if (job_.log) job_.log("stage " + std::to_string(stage));
+    if (job_.log) job_.log(formatted("stage %d", static_cast<int>(stage)));
     job_.onStage(stage);
   }
   void position(int32_t position) override {
@@ -30,11 +31,14 @@ class Callbacks final : public InstallObserver {
   }
   void stepEnded(InstallStep step, const Result& result) override {
     if (!job_.log) return;
-    std::string line = std::string("step ") + installStepName(step) + ": " + errorCodeName(result.code);
-    if (result.source != ErrorSource::kNone) line += std::string(" (") + sourceName(result.source) +
-                                                     std::to_string(result.cause) + ")";
-    if (!result.ok() && !result.text.empty()) line += ": " + result.text;
-    job_.log(line);
+    const char* text = result.ok() ? "" : result.text.c_str();
+    const char* separator = *text != '\0' ? ": " : "";
+    if (result.source == ErrorSource::kNone) {
+      job_.log(formatted("step %s: %s%s%s", installStepName(step), errorCodeName(result.code), separator, text));
+    } else {
+      job_.log(formatted("step %s: %s (%s%lld)%s%s", installStepName(step), errorCodeName(result.code),
+                         sourceName(result.source), static_cast<long long>(result.cause), separator, text));
+    }
   }
 
  private:
@@ -53,18 +57,18 @@ bool Install::run(const std::string& productFolder) {
   const InstallRequest request = wizardRequest(productFolder);
   chosenFolder = request.chosenFolder;
   if (log) {
-    log("chosen folder: " + request.chosenFolder);
-    log("product folder: " + request.productFolder);
+    log(formatted("chosen folder: %s", request.chosenFolder.c_str()));
+    log(formatted("product folder: %s", request.productFolder.c_str()));
   }
   SystemSteps steps(log);
   packagePath = steps.packagePath();
-  if (log) log("package file: " + packagePath);
+  if (log) log(formatted("package file: %s", packagePath.c_str()));
   Callbacks callbacks(*this);
   lastOutcome_ = runInstall(request, steps, callbacks, cancelRequested_);
   productVersion = lastOutcome_.version;
   if (log) {
-    log("version " + lastOutcome_.version + " from " + lastOutcome_.address);
-    log("end report: " + endReportOf(lastOutcome_, packagePath).text);
+    log(formatted("version %s from %s", lastOutcome_.version.c_str(), lastOutcome_.address.c_str()));
+    log(formatted("end report: %s", endReportOf(lastOutcome_, packagePath).text.c_str()));
   }
   return lastOutcome_.installed();
 }

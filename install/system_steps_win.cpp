@@ -7,6 +7,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "base/formatted.h"
 #include "base/settings.h"
 #include "base/wide_text.h"
 #include "extract/package_check.h"
@@ -47,7 +48,7 @@ uint64_t freeSpaceFor(std::string folder) {
 bool isMakersProgram(PackageCheck& check, int32_t index, std::string& why) {
   HeldFile copy(temporaryFolder() + randomName(12) + ".exe");
   if (!copy.create()) {
-    why = "its copy cannot be made (error " + std::to_string(GetLastError()) + ")";
+    why = formatted("its copy cannot be made (Win32 error %lu)", GetLastError());
     return false;
   }
   const auto write = [&copy](const char* data, size_t size) { return copy.write(data, size); };
@@ -57,10 +58,9 @@ bool isMakersProgram(PackageCheck& check, int32_t index, std::string& why) {
   }
   const SignatureCheck signature = checkSignature(copy.handle(), copy.path(), settings::makerSigner);
   if (signature.trusted) return true;
-  char status[16];
-  std::snprintf(status, sizeof status, "0x%08lX", static_cast<unsigned long>(signature.status));
-  why = std::string("not signed by ") + settings::makerSigner + " (WinVerifyTrust " + status +
-        (signature.subject.empty() ? "" : ", signer " + signature.subject) + ")";
+  why = formatted("not signed by %s (WinVerifyTrust 0x%08lX%s%s)", settings::makerSigner,
+                  static_cast<unsigned long>(signature.status), signature.subject.empty() ? "" : ", signer ",
+                  signature.subject.c_str());
   return false;
 }
 
@@ -120,13 +120,13 @@ Result SystemSteps::checkPackage(const std::string& productFolder) {
   check.archiveFile = package_.handle();
   Result checked = check.run(package_.path(), productFolder, freeSpaceFor(productFolder));
   if (!checked.ok()) {
-    if (log_) log_("package refused: " + check.refusal);
+    if (log_) log_(formatted("package refused: %s", check.refusal.c_str()));
     return checked;
   }
   for (const int32_t program : {check.program, check.uninstaller}) {
     std::string why;
     if (program >= 0 && !isMakersProgram(check, program, why)) {
-      if (log_) log_("package refused: entry " + std::to_string(program) + ": " + why);
+      if (log_) log_(formatted("package refused: entry %d: %s", static_cast<int>(program), why.c_str()));
       return Result::failure(ErrorCode::kPackageRefused, "TUnzipItem error code05");
     }
   }

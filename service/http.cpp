@@ -9,6 +9,7 @@
 #include <new>
 
 #include "base/ascii.h"
+#include "base/formatted.h"
 #include "base/scoped.h"
 #include "base/settings.h"
 #include "service/proxy.h"
@@ -202,27 +203,25 @@ std::string withoutUserInfo(const std::string& address) {
 
 std::string transferLine(const std::string& method, const std::string& url, const std::string& route, long status,
                          int64_t bytes, double seconds, int curlCode) {
-  char figures[96];
-  std::snprintf(figures, sizeof figures, ": status %ld, %lld bytes, %.3f s", status, static_cast<long long>(bytes),
-                seconds);
-  std::string line = method + " " + withoutUserInfo(url) + (route.empty() ? " direct" : " via " + withoutUserInfo(route)) +
-                     figures;
-  if (curlCode != 0) line += ", libcurl error " + std::to_string(curlCode) + ": " + transferErrorText(curlCode);
-  return line;
+  // "%.0d" prints nothing for 0: the error's number only when there is one.
+  return formatted("%s %s %s%s: status %ld, %lld bytes, %.3f s%s%.0d%s%s", method.c_str(),
+                   withoutUserInfo(url).c_str(), route.empty() ? "direct" : "via ", withoutUserInfo(route).c_str(),
+                   status, static_cast<long long>(bytes), seconds, curlCode != 0 ? ", libcurl error " : "", curlCode,
+                   curlCode != 0 ? ": " : "", curlCode != 0 ? transferErrorText(curlCode) : "");
 }
 
 namespace {
 
-void logAttempt(const LogLine& log, CURL* h, const char* method, const std::string& url, const ProxyRoute& route,
+void logAttempt(const LogLine* log, CURL* h, const char* method, const std::string& url, const ProxyRoute& route,
                 CURLcode result) {
-  if (!log) return;
+  if (log == nullptr || !*log) return;
   long status = 0;
   curl_off_t bytes = 0;
   curl_off_t microseconds = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &bytes);
   curl_easy_getinfo(h, CURLINFO_TOTAL_TIME_T, &microseconds);
-  log(transferLine(method, url, route, status, bytes, static_cast<double>(microseconds) / 1e6, result));
+  (*log)(transferLine(method, url, route, status, bytes, static_cast<double>(microseconds) / 1e6, result));
 }
 
 }  // namespace
@@ -298,7 +297,7 @@ CURLcode performDownload(const std::string& url, const DownloadSink& sink, const
   CURLcode result = curl_easy_perform(h);
   // What arrived before a failure is the caller's too.
   if (!download.flush() && result == CURLE_OK) result = CURLE_WRITE_ERROR;
-  logAttempt(log, h, "GET", url, route, result);
+  logAttempt(&log, h, "GET", url, route, result);
   return result;
 }
 

@@ -43,7 +43,7 @@ struct HttpRequest {
   std::string cookieFile;  // when set, cookies are read from this file
   std::string caBundle;    // when set, the CA file servers are verified against
   int32_t timeoutSeconds = 0;  // > 0: limit for the connection and the whole transfer
-  LogLine log;                 // told of each attempt (see logTransfer below)
+  const LogLine* log = nullptr;  // told of each attempt (see transferLine below)
 };
 
 // Sets libcurl up for the process, once, from any thread: every transfer

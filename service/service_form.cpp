@@ -25,7 +25,7 @@ ServiceAnswer postServiceForm(const std::string& address, const std::string& bod
   request.body = body.data();
   request.bodyLength = static_cast<int32_t>(body.size());
   request.timeoutSeconds = 10;
-  request.log = log;
+  request.log = &log;
   ServiceAnswer answer;
   answer.transferResult = sendRequest(std::move(request));
   answer.text = std::string(response.text());

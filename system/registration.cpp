@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "base/formatted.h"
 #include "base/wide_text.h"
 #include "system/registry_access.h"
 
@@ -62,18 +63,20 @@ Result writeTexts(const std::string& keyPath,
                   std::initializer_list<std::pair<const char*, std::string>> values) {
   LONG error = ERROR_SUCCESS;
   const ScopedKey key = openOrCreateKey(keyPath, &error);
-  if (!key) return registryFailure("cannot open or create HKLM\\" + keyPath, error);
+  if (!key) return registryFailure(formatted("cannot open or create HKLM\\%s", keyPath.c_str()), error);
   for (const auto& [name, text] : values) {
-    if (text.size() >= MAXDWORD) return registryFailure("too long for " + keyPath + "\\" + name, ERROR_INVALID_PARAMETER);
+    if (text.size() >= MAXDWORD) {
+      return registryFailure(formatted("too long for %s\\%s", keyPath.c_str(), name), ERROR_INVALID_PARAMETER);
+    }
     const std::wstring wide = toWide(CP_UTF8, text);
     if (wide.empty() != text.empty()) {
-      return registryFailure("not UTF-8: " + keyPath + "\\" + name, ERROR_NO_UNICODE_TRANSLATION);
+      return registryFailure(formatted("not UTF-8: %s\\%s", keyPath.c_str(), name), ERROR_NO_UNICODE_TRANSLATION);
     }
     // The size counts the terminating NUL, as readers of REG_SZ expect.
     const LONG set = RegSetValueExW(key.get(), toWide(CP_UTF8, name).c_str(), 0, REG_SZ,
                                     reinterpret_cast<const BYTE*>(wide.c_str()),
                                     static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
-    if (set != ERROR_SUCCESS) return registryFailure("cannot set " + keyPath + "\\" + name, set);
+    if (set != ERROR_SUCCESS) return registryFailure(formatted("cannot set %s\\%s", keyPath.c_str(), name), set);
   }
   return Result::success();
 }
