@@ -24,6 +24,8 @@
 // copies earlier runs left behind.
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -44,8 +46,8 @@ namespace {
 // The exit codes.
 enum class Outcome { Removed = 0, AnsweredNo = 1, CannotRun = 2, Unfinished = 3 };
 
-constexpr char kTitle[] = "Korvane Uninstall";
-constexpr char kQuestion[] = "Remove Korvane and all of its components?";
+constexpr wchar_t kTitle[] = L"Korvane Uninstall";
+constexpr wchar_t kQuestion[] = L"Remove Korvane and all of its components?";
 constexpr char kCopyPrefix[] = "Korvane-uninstall-";
 
 // Bounds of the waits: the whole removal as the first run sees it, the first
@@ -78,10 +80,13 @@ std::string numberOf(HANDLE handle) {
   return std::to_string(reinterpret_cast<uintptr_t>(handle));
 }
 
-Options readOptions(int argc, char** argv) {
+// The arguments as UTF-8: the product folder may lie outside the ANSI code
+// page.
+Options readOptions(int argc, wchar_t** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
+    const std::string text = toUtf8(argv[i]);
+    const std::string_view argument = text;
     if (equalsIgnoreCase(argument, "/S")) {
       options.silent = true;
     } else if (const auto folder = valueOf(argument, "/product=")) {
@@ -101,17 +106,19 @@ std::string withoutTrailingSeparators(std::string path) {
 }
 
 std::string ownPath() {
-  char path[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
+  wchar_t path[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return length > 0 && length < MAX_PATH ? fromWide(CP_UTF8, std::wstring_view(path, length)) : std::string();
 }
 
 void tell(const Options& options, const std::string& text, UINT icon) {
   // The copy that tells is no window's child: it asks for the front.
-  if (!options.silent) MessageBoxA(nullptr, text.c_str(), kTitle, MB_OK | MB_SETFOREGROUND | icon);
+  if (!options.silent) {
+    MessageBoxW(nullptr, toWide(CP_UTF8, text, Unconvertible::kReplace).c_str(), kTitle, MB_OK | MB_SETFOREGROUND | icon);
+  }
 }
 
-bool userAgrees() { return MessageBoxA(nullptr, kQuestion, kTitle, MB_YESNO | MB_ICONQUESTION) == IDYES; }
+bool userAgrees() { return MessageBoxW(nullptr, kQuestion, kTitle, MB_YESNO | MB_ICONQUESTION) == IDYES; }
 
 // Why nothing can be removed from `folder`; empty when the removal may start.
 std::string refusal(const std::string& folder) {
@@ -126,20 +133,21 @@ std::string refusal(const std::string& folder) {
 }
 
 void deleteLeftCopies(const std::string& temp) {
-  WIN32_FIND_DATAA entry{};
-  const ScopedFind find(FindFirstFileA((temp + "\\" + kCopyPrefix + "*.exe").c_str(), &entry));
+  const std::wstring folder = toWide(CP_UTF8, temp) + L"\\";
+  WIN32_FIND_DATAW entry{};
+  const ScopedFind find(FindFirstFileW((folder + toWide(CP_UTF8, kCopyPrefix) + L"*.exe").c_str(), &entry));
   if (!find) return;
   do {
     // One that still runs refuses, and waits for the next time.
-    DeleteFileA((temp + "\\" + entry.cFileName).c_str());
-  } while (FindNextFileA(find.get(), &entry));
+    DeleteFileW((folder + entry.cFileName).c_str());
+  } while (FindNextFileW(find.get(), &entry));
 }
 
 std::string copyOf(const std::string& program, const std::string& temp) {
   const std::string stem = temp + "\\" + kCopyPrefix + std::to_string(GetCurrentProcessId()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string copy = stem + std::to_string(attempt) + ".exe";
-    if (CopyFileA(program.c_str(), copy.c_str(), TRUE)) return copy;
+    if (CopyFileW(toWide(CP_UTF8, program).c_str(), toWide(CP_UTF8, copy).c_str(), TRUE)) return copy;
     if (GetLastError() != ERROR_FILE_EXISTS) break;
   }
   return {};
@@ -153,15 +161,17 @@ ScopedHandle startHandingDown(const std::string& program, std::string commandLin
   std::vector<char> storage(size);
   const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
   if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return {};
-  STARTUPINFOEXA startup{};
+  std::wstring wideCommand = toWide(CP_UTF8, commandLine);
+  STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
   startup.lpAttributeList = list;
   PROCESS_INFORMATION process{};
   const bool started =
       UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
                                 inherited.size() * sizeof(HANDLE), nullptr, nullptr) &&
-      CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT,
-                     nullptr, folder.c_str(), &startup.StartupInfo, &process);
+      CreateProcessW(toWide(CP_UTF8, program).c_str(), wideCommand.data(), nullptr, nullptr, TRUE,
+                     EXTENDED_STARTUPINFO_PRESENT, nullptr, toWide(CP_UTF8, folder).c_str(), &startup.StartupInfo,
+                     &process);
   DeleteProcThreadAttributeList(list);
   if (!started) return {};
   const ScopedHandle thread(process.hThread);
@@ -171,11 +181,9 @@ ScopedHandle startHandingDown(const std::string& program, std::string commandLin
 Outcome handOver(const Options& options) {
   const std::string program = ownPath();
   const std::string folder = program.substr(0, program.rfind('\\'));
-  // The uninstaller's calls take the ANSI code page; a temporary folder it
-  // cannot name leaves it no place to start its copy from.
-  const std::string temp = withoutTrailingSeparators(fromWide(CP_ACP, toWide(CP_UTF8, temporaryFolder())));
+  const std::string temp = withoutTrailingSeparators(temporaryFolder());
   // Nothing of ours may keep the product folder busy.
-  SetCurrentDirectoryA(temp.c_str());
+  SetCurrentDirectoryW(toWide(CP_UTF8, temp).c_str());
   if (const std::string why = refusal(folder); !why.empty()) {
     tell(options, why, MB_ICONERROR);
     return Outcome::CannotRun;
@@ -197,7 +205,7 @@ Outcome handOver(const Options& options) {
     // Closed at the end of this pass: the copy holds its own by then.
     ScopedHandle copyFile;
     if (deleteOnClose) {
-      copyFile.reset(CreateFileA(copy.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inheritable,
+      copyFile.reset(CreateFileW(toWide(CP_UTF8, copy).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inheritable,
                                  OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     }
     std::vector<HANDLE> inherited{self.get(), done.get()};
@@ -207,7 +215,7 @@ Outcome handOver(const Options& options) {
                                     (options.silent ? " /S" : "");
     copyProcess = startHandingDown(copy, commandLine, temp, inherited);
     if (copyProcess) break;
-    if (!copyFile) DeleteFileA(copy.c_str());
+    if (!copyFile) DeleteFileW(toWide(CP_UTF8, copy).c_str());
   }
   if (!copyProcess) {
     tell(options, "Korvane cannot be removed: the uninstaller could not start from " + temp + ".", MB_ICONERROR);
@@ -265,7 +273,7 @@ Outcome removeProduct(const Options& options) {
   if (options.parent) WaitForSingleObject(options.parent.get(), kFirstRunEndTimeoutMs);
   // Again: the first run's own file, and the folders it kept from emptying.
   removeEntries(folder, entries, removed);
-  RemoveDirectoryA(folder.c_str());  // only when nothing is left in it
+  RemoveDirectoryW(toWide(CP_UTF8, folder).c_str());  // only when nothing is left in it
 
   tell(options, summary(folder, removed, links, keys), MB_ICONINFORMATION);
   return Outcome::Removed;
@@ -275,6 +283,9 @@ Outcome removeProduct(const Options& options) {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   restrictDllSearchToSystem32();
-  const Options options = readOptions(__argc, __argv);
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  const Options options = readOptions(argv != nullptr ? argc : 0, argv);
+  LocalFree(argv);
   return static_cast<int>(options.product.empty() ? handOver(options) : removeProduct(options));
 }

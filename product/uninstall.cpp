@@ -6,9 +6,10 @@
 #include <algorithm>
 
 #include "base/ascii.h"
+#include "base/product.h"
+#include "base/wide_text.h"
 #include "base/win_handles.h"
 #include "system/processes.h"
-#include "base/product.h"
 #include "system/registry_access.h"
 
 namespace {
@@ -30,19 +31,21 @@ bool isBehindLink(const std::string& root, const std::string& relative) {
 }
 
 bool removeOne(const std::string& path, Removal removal, DWORD attributes) {
+  const std::wstring wide = toWide(CP_UTF8, path);
+  if (wide.empty()) return false;
   switch (removal) {
     case Removal::DeleteFile:
       // Ours whatever its attributes: the package may bring read-only files.
       if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+        SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
       }
-      return DeleteFileA(path.c_str()) != FALSE;
+      return DeleteFileW(wide.c_str()) != FALSE;
     case Removal::RemoveFolder:
-      return RemoveDirectoryA(path.c_str()) != FALSE;  // fails unless empty
+      return RemoveDirectoryW(wide.c_str()) != FALSE;  // fails unless empty
     case Removal::RemoveLink:
       // RemoveDirectory takes a folder link away without entering it.
-      return ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryA(path.c_str())
-                                                           : DeleteFileA(path.c_str())) != FALSE;
+      return ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryW(wide.c_str())
+                                                           : DeleteFileW(wide.c_str())) != FALSE;
     case Removal::Leave:
       break;
   }
@@ -51,7 +54,7 @@ bool removeOne(const std::string& path, Removal removal, DWORD attributes) {
 
 void removeEntry(const std::string& root, const ManifestEntry& entry, RemovedFiles& removed) {
   const std::string path = root + "\\" + entry.path;
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = attributesOf(path);
   if (!removeOne(path, removalFor(entry, attributes, isBehindLink(root, entry.path)), attributes)) return;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     ++removed.folders;
@@ -91,8 +94,13 @@ std::vector<ScopedHandle> openProductProcesses() {
 
 }  // namespace
 
+DWORD attributesOf(const std::string& path) {
+  const std::wstring wide = toWide(CP_UTF8, path);
+  return wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
+}
+
 bool isRealFolder(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = attributesOf(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
          (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
@@ -100,7 +108,7 @@ bool isRealFolder(const std::string& path) {
 std::vector<ManifestEntry> readInstalledManifest(const std::string& productFolder) {
   const std::string path = productFolder + "\\" + kManifestName;
   const ScopedHandle file(
-      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+      CreateFileW(toWide(CP_UTF8, path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
   LARGE_INTEGER size{};
   if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart > kManifestLimit) return {};
   std::string text(static_cast<size_t>(size.QuadPart), '\0');
@@ -130,12 +138,12 @@ void removeEntries(const std::string& productFolder, const std::vector<ManifestE
 int removeLinks() {
   int removed = 0;
   for (const int folderId : {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_STARTMENU}) {
-    char folder[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathA(nullptr, folderId, nullptr, SHGFP_TYPE_CURRENT, folder))) continue;
-    const std::string link = std::string(folder) + "\\" + productName + ".lnk";
-    if (!DeleteFileA(link.c_str())) continue;
+    wchar_t folder[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, folderId, nullptr, SHGFP_TYPE_CURRENT, folder))) continue;
+    const std::wstring link = std::wstring(folder) + L"\\" + toWide(CP_UTF8, productName) + L".lnk";
+    if (!DeleteFileW(link.c_str())) continue;
     ++removed;
-    SHChangeNotify(SHCNE_DELETE, SHCNF_PATHA | SHCNF_FLUSH, link.c_str(), nullptr);
+    SHChangeNotify(SHCNE_DELETE, SHCNF_PATHW | SHCNF_FLUSH, link.c_str(), nullptr);
   }
   return removed;
 }
@@ -166,12 +174,12 @@ bool endRunningProduct(DWORD timeoutMs) {
 
 std::vector<std::string> namesIn(const std::string& folder) {
   std::vector<std::string> names;
-  WIN32_FIND_DATAA entry{};
-  const ScopedFind find(FindFirstFileA((folder + "\\*").c_str(), &entry));
+  WIN32_FIND_DATAW entry{};
+  const ScopedFind find(FindFirstFileW(toWide(CP_UTF8, folder + "\\*").c_str(), &entry));
   if (!find) return names;
   do {
-    const std::string name = entry.cFileName;
+    const std::string name = toUtf8(entry.cFileName);
     if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileA(find.get(), &entry));
+  } while (FindNextFileW(find.get(), &entry));
   return names;
 }

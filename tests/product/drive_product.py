@@ -282,6 +282,21 @@ def case_uninstall_silent(args, bed, standin):
         bed.end_korvane()
 
 
+def case_outside_the_code_page(args, bed, standin):
+    """Installed with /S into a folder no ANSI code page can name, Korvane
+    starts from there and its uninstaller removes it all."""
+    folder, folder_win = fresh_folder(bed.env, "Korvane \u65e5\u672c \u00e9t\u00e9")
+    standin.scenario(f"getversion=accepted&version={args.version}")
+    bed.install(folder_win)
+    product, product_win = os.path.join(folder, "Korvane"), folder_win + "\\Korvane"
+    check(os.path.exists(os.path.join(product, "Korvane.exe")), "installed")
+    uninstaller = Program(args.build, [product_win + "\\unins000.exe", "/S"], env=bed.env)
+    check(uninstaller.wait(120) == 0, "the uninstaller ended with 0")
+    wait_until(lambda: not os.path.exists(product), 30, "the product folder to go")
+    wait_until(lambda: not bed.uninstaller_copies(), 30, "the uninstaller's copy to go")
+    check_removed(args, bed, product)
+
+
 def case_uninstall_asks_first(args, bed, standin):
     """unins000.exe as a user starts it: the question first; No changes
     nothing; Yes removes Korvane, says what went, and takes the product
