@@ -65,3 +65,15 @@ inline const char* errorCodeName(ErrorCode code) {
   }
   return "?";
 }
+
+// Whose code stands beneath, for logs: "libcurl error ", ...; empty for none.
+inline const char* errorSourceName(ErrorSource source) {
+  switch (source) {
+    case ErrorSource::kNone: return "";
+    case ErrorSource::kWin32: return "Win32 error ";
+    case ErrorSource::kCurl: return "libcurl error ";
+    case ErrorSource::kHresult: return "HRESULT ";
+    case ErrorSource::kZip: return "libzip error ";
+  }
+  return "";
+}

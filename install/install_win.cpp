@@ -6,17 +6,6 @@
 
 namespace {
 
-const char* sourceName(ErrorSource source) {
-  switch (source) {
-    case ErrorSource::kNone: return "";
-    case ErrorSource::kWin32: return "Win32 error ";
-    case ErrorSource::kCurl: return "libcurl error ";
-    case ErrorSource::kHresult: return "HRESULT ";
-    case ErrorSource::kZip: return "libzip error ";
-  }
-  return "";
-}
-
 // The job's reports, handed to the callbacks the window set, and its
 // steps to the log.
 class Callbacks final : public InstallObserver {
@@ -37,7 +26,7 @@ class Callbacks final : public InstallObserver {
       job_.log(formatted("step %s: %s%s%s", installStepName(step), errorCodeName(result.code), separator, text));
     } else {
       job_.log(formatted("step %s: %s (%s%lld)%s%s", installStepName(step), errorCodeName(result.code),
-                         sourceName(result.source), static_cast<long long>(result.cause), separator, text));
+                         errorSourceName(result.source), static_cast<long long>(result.cause), separator, text));
     }
   }
 

@@ -14,6 +14,11 @@
 
 namespace {
 
+DWORD attributesOf(const std::string& path) {
+  const std::wstring wide = toWide(CP_UTF8, path);
+  return wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
+}
+
 // The installer meets its keys in the 32-bit view (system/registration.cpp);
 // asking for that view explicitly is right for either build of ours.
 constexpr REGSAM kView = KEY_WOW64_32KEY;
@@ -93,11 +98,6 @@ std::vector<ScopedHandle> openProductProcesses() {
 }
 
 }  // namespace
-
-DWORD attributesOf(const std::string& path) {
-  const std::wstring wide = toWide(CP_UTF8, path);
-  return wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
-}
 
 bool isRealFolder(const std::string& path) {
   const DWORD attributes = attributesOf(path);

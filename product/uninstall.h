@@ -13,9 +13,6 @@
 // Paths are UTF-8 and go to the wide calls: a product installed into a folder
 // outside the ANSI code page is removed like any other.
 
-// GetFileAttributesW of the UTF-8 `path`.
-DWORD attributesOf(const std::string& path);
-
 // True when `path` is a folder and not a junction or symbolic link.
 bool isRealFolder(const std::string& path);
 

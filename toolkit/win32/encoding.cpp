@@ -6,17 +6,6 @@ std::wstring utf8ToWide(std::string_view text) { return toWide(CP_UTF8, text, Un
 
 std::string wideToUtf8(std::wstring_view text) { return fromWide(CP_UTF8, text, Unconvertible::kReplace); }
 
-std::string ansiToUtf8(std::string_view ansi) {
-  return fromWide(CP_UTF8, toWide(CP_ACP, ansi, Unconvertible::kReplace), Unconvertible::kReplace);
-}
-
-bool utf8ToAnsi(std::string_view text, std::string& ansi) {
-  ansi.clear();
-  if (text.empty()) return true;
-  ansi = fromWide(CP_ACP, toWide(CP_UTF8, text));
-  return !ansi.empty();
-}
-
 uint32_t AnsiCharReader::decode(const char* bytes, int length) const {
   wchar_t wide[2] = {};
   const int units = MultiByteToWideChar(codePage_, MB_ERR_INVALID_CHARS, bytes, length, wide, 2);

@@ -13,12 +13,6 @@
 std::wstring utf8ToWide(std::string_view text);
 std::string wideToUtf8(std::wstring_view text);
 
-// Between the toolkit's UTF-8 and the ANSI code page of the A calls. A text
-// with a character the code page cannot hold exactly (no best fit, which
-// could turn one path into another) gives false and leaves `ansi` empty.
-std::string ansiToUtf8(std::string_view ansi);
-bool utf8ToAnsi(std::string_view text, std::string& ansi);
-
 // Assembles the characters typed into an ANSI window. WM_CHAR brings one
 // byte of the code page: a double-byte character comes as its lead byte,
 // then its trail byte. WM_IME_CHAR brings a whole character, the lead byte
