@@ -87,7 +87,10 @@ void MainFrame::onFinalMessage(HWND window) {
 
 void MainFrame::onClick(CControlUI& control) {
   const std::string& name = control.name();
-  if (name == "btn_close") {
+  if (name == "btn_close" && failed_) {
+    // The job has ended: nothing to confirm.
+    close(1);
+  } else if (name == "btn_close") {
     setEnabled("btn_close", false);
     if (!openDialog(SmartMessageBox::instance(), [this](bool yes) { onExitAnswer(yes); })) onExitAnswer(false);
   } else if (name == "btn_EULA") {
@@ -279,6 +282,9 @@ void MainFrame::applyStage(int32_t stage) {
     case InstallStage::DownloadFailed:
     case InstallStage::ExtractFailed:
       setText("progress_tip", stage == InstallStage::DownloadFailed ? "download error" : "Unzip error");
+      // The user can leave with the mouse again.
+      failed_ = true;
+      setVisible("btn_close", true);
       // The user who closed the window cancelled; no page for that.
       if (!closing_) openUrlInDefaultBrowser(downloadGuideAddress());
       break;

@@ -110,6 +110,8 @@ class MainFrame : public WindowImplBase {
   // The window is to close as soon as the worker has ended; a failure
   // then opens no guide page, since the user is leaving.
   bool closing_ = false;
+  // The run failed: the close button is back and closes without asking.
+  bool failed_ = false;
   bool ownsItself_ = false;
 };
 

@@ -289,8 +289,8 @@ def case_failures(args, bed, standin, workdir):
             install_from_scratch(args, bed, host, folder_win)
             state = host.wait_state(lambda s: tip(s) == shown, 90, shown)
             check(state["controls"]["wizard_setup_tab"]["page"] == 1, "stays on the installing page")
-            check(not state["controls"]["btn_close"]["visible"] and not state["controls"]["btn_min"]["visible"],
-                  "no title buttons after a failure")
+            check(state["controls"]["btn_close"]["visible"] and not state["controls"]["btn_min"]["visible"],
+                  "the close button back after a failure, not the minimise button")
             host.screenshot_window(os.path.join(args.artifacts, f"failed-{scenario.split('=')[1]}.png"),
                                    state["window"])
             wait_until(lambda: not host.state()["frame"]["workerRunning"], 60, "the worker's end")
@@ -300,8 +300,9 @@ def case_failures(args, bed, standin, workdir):
             # The banner keeps turning.
             picture = host.control("progress_png")["bkimage"]
             host.wait_state(lambda s: s["controls"]["progress_png"]["bkimage"] != picture, 10, "the banner turning")
-            host.command("close")
-            check(host.wait_exit(30) == 0, "closed with 0")
+            # Closed with the mouse; a question would keep it open.
+            host.click("btn_close")
+            check(host.wait_exit(30) == 0, "closed with 0, nothing asked")
         check(len(guide_opened(bed, before)) == 1, "still once")
 
 
