@@ -337,6 +337,71 @@ def check_control(s):
     check("control wrong method refused", status == 405)
 
 
+def check_ranges(s):
+    """Ranges and If-Range as a resuming client uses them, and the scenarios
+    that break a download for it to resume."""
+    blob = bytes(i % 251 for i in range(5000))
+    s.control("POST", "reset", b"")
+    status, hdrs, body = s.request("GET", "/blob/5000")
+    tag = hdrs.get("etag")
+    check("a whole answer names its entity tag and takes ranges",
+          status == 200 and body == blob and tag and hdrs.get("accept-ranges") == "bytes"
+          and "last-modified" in hdrs)
+    cases = [
+        ({"Range": "bytes=1000-"}, 206, blob[1000:], "bytes 1000-4999/5000"),
+        ({"Range": "bytes=1000-1999"}, 206, blob[1000:2000], "bytes 1000-1999/5000"),
+        ({"Range": "bytes=1000-", "If-Range": tag}, 206, blob[1000:], "bytes 1000-4999/5000"),
+        ({"Range": "bytes=1000-", "If-Range": hdrs.get("last-modified")}, 206, blob[1000:], "bytes 1000-4999/5000"),
+        # Another version's tag: the whole of this one.
+        ({"Range": "bytes=1000-", "If-Range": '"other"'}, 200, blob, None),
+        ({"Range": "bytes=6000-"}, 416, b"", "bytes */5000"),
+    ]
+    for asked, code, want, content_range in cases:
+        status, got, body = s.request("GET", "/blob/5000", headers=asked)
+        check("range %s" % asked, status == code and body == want and got.get("content-range") == content_range,
+              "%s %s %s" % (status, len(body), got.get("content-range")))
+    check("the record has the Range sent and the bytes that went",
+          s.last("header:Range")[1] == b"bytes=6000-" and s.last("sent")[1] == b"0"
+          and s.last("sent", index=-2)[1] == b"5000")
+
+    def raw_get(path, extra=b""):
+        c = socket.create_connection(("127.0.0.1", s.http), timeout=10)
+        c.sendall(b"GET " + path + b" HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + extra + b"\r\n")
+        head, rest = read_head(c)
+        while True:
+            more = c.recv(65536)
+            if not more:
+                break
+            rest += more
+        c.close()
+        return head, rest
+
+    s.scenario("package=cut&after=1000")
+    for start in (0, 1000, 4500):
+        head, rest = raw_get(b"/blob/5000", b"Range: bytes=%d-\r\n" % start)
+        check("cut after 1000 bytes from %d" % start, rest == blob[start:start + 1000]
+              and "Content-Length: %d" % (5000 - start) in head, "%d bytes" % len(rest))
+    s.scenario("package=cut_once&after=700")
+    head, first = raw_get(b"/blob/5000")
+    head, second = raw_get(b"/blob/5000", b"Range: bytes=700-\r\n")
+    check("cut once, then whole", first == blob[:700] and second == blob[700:] and " 206 " in head.split("\r\n")[0])
+    s.scenario("package=no_ranges&after=700")
+    raw_get(b"/blob/5000")
+    status, hdrs, body = s.request("GET", "/blob/5000", headers={"Range": "bytes=700-"})
+    check("ranges ignored", status == 200 and body == blob and hdrs.get("accept-ranges") == "none")
+    s.scenario("package=etag_changed&after=700")
+    head, first = raw_get(b"/products/korvane.zip")
+    old_tag = [l.split(": ", 1)[1] for l in head.split("\r\n") if l.lower().startswith("etag:")][0]
+    status, hdrs, body = s.request("GET", "/products/korvane.zip", headers={"Range": "bytes=700-", "If-Range": old_tag})
+    check("a changed package comes whole, under another tag", status == 200 and hdrs.get("etag") != old_tag
+          and len(first) == 700)
+    s.scenario("package=busy&retry_after=3&times=2")
+    answers = [s.request("GET", "/blob/10") for _ in range(3)]
+    check("busy twice with Retry-After, then served", [a[0] for a in answers] == [503, 503, 200]
+          and answers[0][1].get("retry-after") == "3")
+    s.control("POST", "reset", b"")
+
+
 def check_package(s):
     with open(os.path.join(s.state, "sample-package.zip"), "rb") as f:
         pkg = f.read()
@@ -475,7 +540,7 @@ def run(ports, tmp):
 
     s = Stand(state, ports)
     for part in (check_certificates, check_getversion, check_big_body, check_telemetry,
-                 check_control, check_package):
+                 check_control, check_package, check_ranges):
         try:
             part(s)
         except Exception as e:  # a crash in one part should not hide the others

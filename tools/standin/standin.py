@@ -10,10 +10,12 @@ import argparse
 import base64
 import contextlib
 import fcntl
+import hashlib
 import io
 import json
 import os
 import random
+import re
 import secrets
 import select
 import signal
@@ -294,8 +296,12 @@ def load_package(args):
 
 
 class Content:
-    def __init__(self, size, read, ctype):
+    def __init__(self, size, read, ctype, tag):
         self.size, self.read, self.ctype = size, read, ctype
+        # The entity tag and the date a resuming client sends back in
+        # If-Range: the same bytes, the same tag.
+        self.etag = '"%s"' % tag
+        self.last_modified = "Wed, 16 Dec 2026 12:00:00 GMT"
 
 
 _BLOB_PERIOD = bytes(range(251))
@@ -406,6 +412,16 @@ SCENARIOS = {
         "redirect_same_host": {},
         "redirect_http": {},
         "redirect_loop": {},
+        # Resumable downloads: the connection closed after `after` bytes of a
+        # response's body, on the first request only (cut_once) or on every
+        # one (cut); ranges ignored; the package changed (another entity
+        # tag, other bytes) after the first request, which is cut; 503 with
+        # Retry-After for the first `times` requests.
+        "cut": {"after": _int(1, MAX_BLOB)},
+        "cut_once": {"after": _int(0, MAX_BLOB)},
+        "no_ranges": {"after": _int(0, MAX_BLOB)},
+        "etag_changed": {"after": _int(0, MAX_BLOB)},
+        "busy": {"retry_after": _int(0, 600), "times": _int(1, 1000)},
     },
 }
 
@@ -426,6 +442,8 @@ PARAM_DEFAULTS = {
     "piece": "65536",
     "delay_ms": "50",
     "body": "",
+    "retry_after": "2",
+    "times": "1",
 }
 
 
@@ -435,11 +453,19 @@ class State:
         self.records = []
         self.scenarios = dict(DEFAULTS)
         self.open_connections = 0
+        self.package_requests = 0  # since the package scenario was set
 
     def reset(self):
         with self.lock:
             self.records = []
             self.scenarios = dict(DEFAULTS)
+            self.package_requests = 0
+
+    def next_package_request(self):
+        """How many package requests came before this one."""
+        with self.lock:
+            self.package_requests += 1
+            return self.package_requests - 1
 
     def set_scenario(self, pairs):
         """Returns an error text, or None when the scenario was taken."""
@@ -461,6 +487,8 @@ class State:
                 return "bad value %r for %s: %s" % (value, key, e)
         with self.lock:
             self.scenarios[kind] = (name, params)
+            if kind == "package":
+                self.package_requests = 0
         return None
 
     def scenario(self, kind):
@@ -612,14 +640,25 @@ class Handler(BaseHTTPRequestHandler):
         if path.startswith("/_control/"):
             self._control(path, url.query, body)
             return
-        self.st.record({
+        # "sent": the response body's bytes that went out, known once it
+        # has been answered (a resumed download sends less than its file).
+        rec = {
             "method": self.command,
             "path": self.path,
             "scheme": self.server.scheme,
             "port": self.server.server_port,
             "headers": [[k, v] for k, v in self.headers.items()],
             "body": body,
-        })
+            "sent": 0,
+        }
+        self.body_sent = 0
+        self.st.record(rec)
+        try:
+            self._answer(path, url)
+        finally:
+            rec["sent"] = self.body_sent
+
+    def _answer(self, path, url):
         if path == "/getversion":
             self._getversion()
         elif path in ("/install_start", "/install_end"):
@@ -687,6 +726,8 @@ class Handler(BaseHTTPRequestHandler):
             return
         if field in ("method", "path", "scheme"):
             value = rec[field].encode("latin-1")
+        elif field == "sent":
+            value = str(rec["sent"]).encode("ascii")
         elif field == "body":
             value = rec["body"]
         elif field.lower().startswith("header:"):
@@ -763,17 +804,46 @@ class Handler(BaseHTTPRequestHandler):
 
     # -- download host
 
-    def _content(self, path):
+    def _content(self, path, name=None):
         if path.startswith("/products/") and len(path) > len("/products/"):
-            pkg = self.server.package.get(path[len("/products/"):], self.server.package[""])
+            name = name or path[len("/products/"):]
+            pkg = self.server.package.get(name, self.server.package[""])
             zip_name = path.lower().endswith(".zip")
             ctype = "application/zip" if zip_name else "application/octet-stream"
-            return Content(len(pkg), lambda off, n: pkg[off:off + n], ctype)
+            return Content(len(pkg), lambda off, n: pkg[off:off + n], ctype, self.server.tag_of(pkg))
         if path.startswith("/blob/"):
             digits = path[len("/blob/"):]
             if digits.isdigit() and digits.isascii() and int(digits) <= MAX_BLOB:
-                return Content(int(digits), blob_read, "application/octet-stream")
+                return Content(int(digits), blob_read, "application/octet-stream", "blob-" + digits)
         return None
+
+    def _serve_resumable(self, content, limit=None, ranges=True):
+        """200, or 206 for a Range (bytes=N- or bytes=N-M) whose If-Range,
+        when sent, is the entity tag or the date: a range of another version
+        is the whole new one. `limit` cuts the body after that many bytes and
+        closes the connection, as a broken line does."""
+        start, end, code = 0, content.size, 200
+        asked = self.headers.get("Range")
+        condition = self.headers.get("If-Range")
+        if ranges and asked and condition in (None, content.etag, content.last_modified):
+            m = re.fullmatch(r"bytes=(\d+)-(\d*)", asked.strip())
+            if m:
+                first = int(m.group(1))
+                last = int(m.group(2)) if m.group(2) else content.size - 1
+                if first >= content.size or last < first:
+                    self._reply(416, b"", None, headers=[("Content-Range", "bytes */%d" % content.size)])
+                    return
+                start, end, code = first, min(last, content.size - 1) + 1, 206
+        headers = [("Content-Type", content.ctype), ("Content-Length", str(end - start)),
+                   ("ETag", content.etag), ("Last-Modified", content.last_modified),
+                   ("Accept-Ranges", "bytes" if ranges else "none")]
+        if code == 206:
+            headers.append(("Content-Range", "bytes %d-%d/%d" % (start, end - 1, content.size)))
+        if limit is not None:
+            self.close_connection = True
+        self._send_raw(self._head_bytes(code, headers))
+        if self.command != "HEAD":
+            self._stream(content, start, end if limit is None else min(end, start + limit))
 
     def _stream(self, content, start, end, piece=STREAM_PIECE, gap=0.0):
         off = start
@@ -782,6 +852,7 @@ class Handler(BaseHTTPRequestHandler):
                 self._wait_or_gone(gap)
             n = min(piece, end - off)
             self._send_raw(content.read(off, n))
+            self.body_sent += n
             off += n
 
     def _ok_head(self, content):
@@ -797,8 +868,29 @@ class Handler(BaseHTTPRequestHandler):
         name, p = self.st.scenario("package")
         content = self._content(path)
         full = path + ("?" + query if query else "")
+        before = self.st.next_package_request()
         if name == "ok":
-            self._serve_ok(content)
+            self._serve_resumable(content)
+        elif name == "cut":
+            self._serve_resumable(content, limit=p["after"])
+        elif name == "cut_once":
+            self._serve_resumable(content, limit=p["after"] if before == 0 else None)
+        elif name == "no_ranges":
+            self._serve_resumable(content, limit=p["after"] if before == 0 else None, ranges=False)
+        elif name == "etag_changed":
+            if before == 0:
+                self._serve_resumable(content, limit=p["after"])
+            else:
+                # Another version: the later package when there is one.
+                newer = self._content(path, "korvane-9.3.0.zip")
+                if newer.etag == content.etag:
+                    newer = Content(content.size, content.read, content.ctype, "changed")
+                self._serve_resumable(newer)
+        elif name == "busy":
+            if before < p["times"]:
+                self._reply(503, "busy\n", headers=[("Retry-After", str(p["retry_after"]))])
+            else:
+                self._serve_resumable(content)
         elif name == "empty":
             self._reply(200, b"", content.ctype)
         elif name == "not_found":
@@ -876,7 +968,15 @@ class Listener(ThreadingHTTPServer):
         self.state = state
         self.ports = ports
         self.package = package
+        self._tags = {}
         super().__init__((BIND_HOST, port), Handler)
+
+    def tag_of(self, data):
+        """The entity tag of a package's bytes, worked out once."""
+        key = id(data)
+        if key not in self._tags:
+            self._tags[key] = "pkg-" + hashlib.sha256(data).hexdigest()[:16]
+        return self._tags[key]
 
     def server_bind(self):
         # HTTPServer.server_bind looks up the host name, which can hang.
