@@ -27,6 +27,9 @@ class HeldFile {
   bool created() const { return static_cast<bool>(file_); }
   // Appends; false on any failure or before create().
   bool write(const char* data, size_t size);
+  // Empties the file, which is written from its start again; false before
+  // create() or when it cannot be.
+  bool rewind();
   // The open file, for reading the archive through it.
   HANDLE handle() const { return file_.get(); }
   // Deletes the file through the handle that made it, then lets go; the

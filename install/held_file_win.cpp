@@ -25,6 +25,11 @@ bool HeldFile::write(const char* data, size_t size) {
   return true;
 }
 
+bool HeldFile::rewind() {
+  const LARGE_INTEGER start{};
+  return file_ && SetFilePointerEx(file_.get(), start, nullptr, FILE_BEGIN) && SetEndOfFile(file_.get());
+}
+
 void HeldFile::discard() {
   if (!file_) return;
   FILE_DISPOSITION_INFO disposition{};

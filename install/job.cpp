@@ -1,5 +1,6 @@
 #include "install/job.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -101,9 +102,15 @@ void Run::settleAddress() {
 // whether a package file was made counts afterwards. False when the run has
 // ended.
 bool Run::download() {
-  const PercentReport progress = [this](int32_t percent) {
+  // A download that starts over, or the fallback's, leaves the bar where
+  // it was until it gets further.
+  int32_t furthest = 0;
+  const PercentReport progress = [this, &furthest](int32_t percent) {
     if (cancelled()) return false;
-    if (percent >= 0) observer_.position(downloadPosition(percent));
+    if (percent >= 0) {
+      furthest = std::max(furthest, downloadPosition(percent));
+      observer_.position(furthest);
+    }
     return true;
   };
   const auto attempt = [&] {

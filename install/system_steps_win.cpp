@@ -13,6 +13,7 @@
 #include "extract/package_check.h"
 #include "extract/zip_extractor.h"
 #include "install/previous_files.h"
+#include "service/download.h"
 #include "service/http.h"
 #include "service/telemetry.h"
 #include "service/version_check.h"
@@ -100,10 +101,11 @@ Result SystemSteps::download(const std::string& address, const PercentReport& pr
   // or through what is there), on its first bytes, and stays held by us
   // from then until it is deleted. A name taken already fails the transfer;
   // whatever is there stays.
-  const DownloadSink sink = [this](const char* data, size_t size) {
-    if (!package_.created() && !package_.create()) return false;
-    return package_.write(data, size);
-  };
+  const DownloadSink sink{[this](const char* data, size_t size) {
+                            if (!package_.created() && !package_.create()) return false;
+                            return package_.write(data, size);
+                          },
+                          [this] { return package_.rewind(); }};
   return downloadFile(address, sink, progress, log_);
 }
 

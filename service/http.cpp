@@ -13,11 +13,9 @@
 #include "base/scoped.h"
 #include "base/settings.h"
 #include "service/proxy.h"
+#include "service/transfer.h"
 
 namespace {
-
-using ScopedCurl = Scoped<PointerTraits<CURL, curl_easy_cleanup>>;
-using ScopedHeaderList = Scoped<PointerTraits<curl_slist, curl_slist_free_all>>;
 
 // libcurl's global set-up loads Winsock and SSPI, which a window's first
 // paint does not need: it runs before the process's first transfer instead,
@@ -34,24 +32,6 @@ struct CurlGlobal {
   CurlGlobal& operator=(const CurlGlobal&) = delete;
 };
 
-// A new easy handle; null when libcurl cannot be set up.
-CURL* newEasyHandle() { return prepareTransfers() ? curl_easy_init() : nullptr; }
-
-constexpr long kDefaultStallSeconds = 60;
-std::atomic<int> stallSecondsForTesting{0};
-
-// Under Wine every receive has a fixed cost; a large buffer makes downloads
-// about eight times faster there and costs nothing on Windows.
-constexpr size_t kDownloadBufferSize = 512 * 1024;
-
-// What a transfer is, as far as its options go.
-struct Transfer {
-  const std::string& url;
-  const std::string& caBundle;  // empty: the built-in test CA, if any
-  int32_t timeoutSeconds = 0;   // collected requests: > 0 limits connection and transfer
-  bool download = false;        // a package streamed into a file
-};
-
 void applyTls(CURL* h, const std::string& caBundle) {
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -63,6 +43,20 @@ void applyTls(CURL* h, const std::string& caBundle) {
   // every install; a revoked certificate still does.
   curl_easy_setopt(h, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
 }
+
+}  // namespace
+
+bool neverConnected(CURL* h, CURLcode result) {
+  if (result == CURLE_COULDNT_RESOLVE_PROXY || result == CURLE_COULDNT_RESOLVE_HOST ||
+      result == CURLE_COULDNT_CONNECT) {
+    return true;
+  }
+  curl_off_t connected = 0;
+  return result == CURLE_OPERATION_TIMEDOUT &&
+         curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connected) == CURLE_OK && connected == 0;
+}
+
+CURL* newEasyHandle() { return prepareTransfers() ? curl_easy_init() : nullptr; }
 
 // Set on every transfer, direct ones too: left unset, libcurl would take
 // http_proxy, HTTPS_PROXY, ALL_PROXY and NO_PROXY from the environment.
@@ -80,50 +74,15 @@ void applyRoute(CURL* h, const std::string& url, const ProxyRoute& route) {
   curl_easy_setopt(h, CURLOPT_HTTPPROXYTUNNEL, https ? 1L : 0L);
 }
 
-// Every option both kinds of transfer take, in one place; the caller adds
-// the request itself and where the body goes.
-void setUpTransfer(CURL* h, const Transfer& transfer, const ProxyRoute& route) {
-  curl_easy_setopt(h, CURLOPT_URL, transfer.url.c_str());
+void setUpTransfer(CURL* h, const std::string& url, const std::string& caBundle, const ProxyRoute& route) {
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
-  applyTls(h, transfer.caBundle);
-  applyRoute(h, transfer.url, route);
-  if (!transfer.download) {
-    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
-    if (transfer.timeoutSeconds > 0) {
-      curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(transfer.timeoutSeconds));
-      curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(transfer.timeoutSeconds));
-    }
-    return;
-  }
-  // The package address is checked to be https; a redirect must not
-  // quietly move the download to plain http.
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, 3000L);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
-  curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, 120L);
-  curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, 60L);
-  // There is no overall limit (packages are large and lines slow), so a
-  // server that stops sending must be given up on, or the install and
-  // the window that waits for it hang for good.
-  const int stall = stallSecondsForTesting.load();
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stall > 0 ? static_cast<long>(stall) : kDefaultStallSeconds);
-  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(kDownloadBufferSize));
+  applyTls(h, caBundle);
+  applyRoute(h, url, route);
 }
 
-// True when the attempt never got through to the proxy (or, direct, the
-// server): the next route may still work, and nothing was sent.
-bool neverConnected(CURL* h, CURLcode result) {
-  if (result == CURLE_COULDNT_RESOLVE_PROXY || result == CURLE_COULDNT_RESOLVE_HOST ||
-      result == CURLE_COULDNT_CONNECT) {
-    return true;
-  }
-  curl_off_t connected = 0;
-  return result == CURLE_OPERATION_TIMEDOUT &&
-         curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connected) == CURLE_OK && connected == 0;
-}
+namespace {
 
 size_t collectResponse(char* chunk, size_t size, size_t count, void* userdata) {
   auto* response = static_cast<ResponseBuffer*>(userdata);
@@ -138,56 +97,6 @@ size_t collectResponse(char* chunk, size_t size, size_t count, void* userdata) {
     response->length += static_cast<int32_t>(n);
   }
   return n;
-}
-
-// Where a download's body goes, and who is told how far it got.
-// Schannel hands a body over one TLS record (16 KB) at a time, and every
-// write has a fixed cost (under Wine a third of a download's CPU went to
-// writing 16 KB pieces): the sink is given the body in pieces of up to
-// kDownloadBufferSize instead, and whatever is held when the transfer ends,
-// however it ends, before downloadFile returns. The first piece goes at
-// once: a sink that cannot take anything (a file that cannot be made) stops
-// the transfer on its first bytes, not after the stall limit.
-struct Download {
-  const DownloadSink& sink;
-  const DownloadProgress& progress;
-  std::unique_ptr<char[]> held{new (std::nothrow) char[kDownloadBufferSize]};  // null: no holding
-  size_t heldBytes = 0;
-  bool started = false;
-
-  bool pass(const char* data, size_t size) {
-    if (!started || held == nullptr || size >= kDownloadBufferSize) {
-      started = true;
-      return flush() && sink(data, size);
-    }
-    if (heldBytes + size > kDownloadBufferSize && !flush()) return false;
-    std::memcpy(held.get() + heldBytes, data, size);
-    heldBytes += size;
-    return true;
-  }
-  bool flush() {
-    const size_t bytes = heldBytes;
-    heldBytes = 0;
-    return bytes == 0 || sink(held.get(), bytes);
-  }
-};
-
-size_t writeToSink(char* chunk, size_t size, size_t count, void* userdata) {
-  auto* download = static_cast<Download*>(userdata);
-  const size_t bytes = size * count;
-  // Anything but the whole chunk is libcurl's write error.
-  return bytes == 0 || download->pass(chunk, bytes) ? bytes : 0;
-}
-
-int reportProgress(void* userdata, curl_off_t total, curl_off_t downloaded, curl_off_t, curl_off_t) {
-  const auto* download = static_cast<Download*>(userdata);
-  if (!download->progress) return 0;
-  int32_t percent = -1;
-  if (total > 0 && downloaded > 0) {
-    percent = static_cast<int32_t>(static_cast<double>(downloaded) * 100.0 / static_cast<double>(total));
-  }
-  // Any non-zero answer makes libcurl abort the transfer.
-  return download->progress(percent) ? 0 : 1;
 }
 
 }  // namespace
@@ -210,10 +119,8 @@ std::string transferLine(const std::string& method, const std::string& url, cons
                    curlCode != 0 ? ": " : "", curlCode != 0 ? transferErrorText(curlCode) : "");
 }
 
-namespace {
-
 void logAttempt(const LogLine* log, CURL* h, const char* method, const std::string& url, const ProxyRoute& route,
-                CURLcode result) {
+                CURLcode result, const std::string& more) {
   if (log == nullptr || !*log) return;
   long status = 0;
   curl_off_t bytes = 0;
@@ -221,10 +128,8 @@ void logAttempt(const LogLine* log, CURL* h, const char* method, const std::stri
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &bytes);
   curl_easy_getinfo(h, CURLINFO_TOTAL_TIME_T, &microseconds);
-  (*log)(transferLine(method, url, route, status, bytes, static_cast<double>(microseconds) / 1e6, result));
+  (*log)(transferLine(method, url, route, status, bytes, static_cast<double>(microseconds) / 1e6, result) + more);
 }
-
-}  // namespace
 
 bool prepareTransfers() {
   static const CurlGlobal global;
@@ -239,7 +144,12 @@ int sendRequest(HttpRequest request) {
   }
   CURL* h = curl.get();
   const std::vector<ProxyRoute> routes = proxyRoutesFor(request.url);
-  setUpTransfer(h, Transfer{request.url, request.caBundle, request.timeoutSeconds}, routes.front());
+  setUpTransfer(h, request.url, request.caBundle, routes.front());
+  curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+  if (request.timeoutSeconds > 0) {
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.timeoutSeconds));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(request.timeoutSeconds));
+  }
 
   ScopedHeaderList headers;
   for (const std::string& line : request.headers) {
@@ -279,58 +189,4 @@ int sendRequest(HttpRequest request) {
   return result;
 }
 
-namespace {
-
-CURLcode performDownload(const std::string& url, const DownloadSink& sink, const DownloadProgress& progress,
-                         const LogLine& log) {
-  const ScopedCurl curl(newEasyHandle());
-  CURL* h = curl.get();
-  if (h == nullptr) return CURLE_FAILED_INIT;
-  Download download{sink, progress};
-  const ProxyRoute route = proxyRoutesFor(url).front();
-  setUpTransfer(h, Transfer{url, std::string(), 0, true}, route);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeToSink);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &download);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, reportProgress);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &download);
-  CURLcode result = curl_easy_perform(h);
-  // What arrived before a failure is the caller's too.
-  if (!download.flush() && result == CURLE_OK) result = CURLE_WRITE_ERROR;
-  logAttempt(&log, h, "GET", url, route, result);
-  return result;
-}
-
-Result finishDownload(CURLcode result) {
-  if (result == CURLE_OK) return Result::success();
-  const char* text = curl_easy_strerror(result);
-  std::fprintf(stderr, "curl_easy_perform() failed: %s\n", text);
-  return Result::failure(ErrorCode::kTransferFailed, text, ErrorSource::kCurl, result);
-}
-
-}  // namespace
-
 const char* transferErrorText(int code) { return curl_easy_strerror(static_cast<CURLcode>(code)); }
-
-Result downloadFile(const std::string& url, const DownloadSink& sink, const DownloadProgress& progress,
-                    const LogLine& log) {
-  return finishDownload(performDownload(url, sink, progress, log));
-}
-
-Result downloadFile(const std::string& url, const std::string& path, const DownloadProgress& progress,
-                    const LogLine& log) {
-  CURLcode result = CURLE_FAILED_INIT;
-  {
-    // Opened on the first chunk, so that a transfer failing before any body
-    // leaves nothing behind.
-    ScopedFile file;
-    const DownloadSink toFile = [&](const char* data, size_t size) {
-      if (!file) file.reset(std::fopen(path.c_str(), "wb"));
-      return file && std::fwrite(data, 1, size, file.get()) == size;
-    };
-    result = performDownload(url, toFile, progress, log);
-  }
-  return finishDownload(result);
-}
-
-void setDownloadStallSecondsForTesting(int seconds) { stallSecondsForTesting.store(seconds); }

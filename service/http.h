@@ -1,7 +1,7 @@
-// HTTP transfers over libcurl: one request collected in memory, or one
-// address streamed into a file. Both block until the transfer ends; each
-// call owns its own easy handle, so nothing survives from one call to the
-// next. libcurl's global state is set up before the first transfer
+// HTTP requests over libcurl, their answers collected in memory (a
+// download into a file is service/download.h's). Each blocks until the
+// transfer ends and owns its own easy handle, so nothing survives from one
+// call to the next. libcurl's global state is set up before the first transfer
 // (prepareTransfers) and torn down at exit.
 #pragma once
 
@@ -61,35 +61,8 @@ bool prepareTransfers();
 // when they name several, each is tried in order until one can be reached.
 int sendRequest(HttpRequest request);
 
-// Told the percentage (0..100) of a download while its size is known, and
-// asked whether to go on: false stops the transfer at once, which then fails
-// with libcurl's "Operation was aborted by an application callback". Also
-// called, with -1, while nothing of a known size is moving, so that a stop
-// is noticed during a slow connection or a stalled server too.
-using DownloadProgress = std::function<bool(int32_t percent)>;
-
 // libcurl's text for one of its result codes.
 const char* transferErrorText(int code);
-
-// Downloads `url` into the file `path`, telling `progress` (when set) how far
-// it got. The file is created (or emptied) on the first body byte, so a
-// transfer that fails before any body leaves no file. Succeeds, or fails
-// with kTransferFailed, libcurl's code beneath and its text, after one line
-// "curl_easy_perform() failed: <text>" on standard error. Redirects are
-// followed to https addresses only. A transfer that receives nothing for the
-// stall limit (60 s) fails. Goes through the first proxy the user's settings
-// name for `url`.
-Result downloadFile(const std::string& url, const std::string& path, const DownloadProgress& progress = {},
-                    const LogLine& log = {});
-
-// Takes a download's body chunk by chunk, in order; false stops the transfer
-// with libcurl's write error.
-using DownloadSink = std::function<bool(const char* data, size_t size)>;
-
-// downloadFile into `sink` instead of a file the call opens by its name: for
-// a caller that made (and holds) the file itself. Otherwise the same.
-Result downloadFile(const std::string& url, const DownloadSink& sink, const DownloadProgress& progress = {},
-                    const LogLine& log = {});
 
 // What the log is told of each attempt of a transfer, on one line: the
 // method, the address and the route (a proxy or "direct"), both without
@@ -103,6 +76,3 @@ std::string transferLine(const std::string& method, const std::string& url, cons
 std::string withoutUserInfo(const std::string& address);
 
 inline constexpr long kMaxRedirects = 20;
-
-// Tests shorten the stall limit of downloadFile; 0 or less restores 60 s.
-void setDownloadStallSecondsForTesting(int seconds);

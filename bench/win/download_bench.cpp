@@ -23,6 +23,7 @@
 #include "bench/timing.h"
 #include "bench/win/measure_win.h"
 #include "install/held_file.h"
+#include "service/download.h"
 #include "service/http.h"
 
 namespace {
@@ -78,13 +79,14 @@ int main(int argc, char** argv) {
     double received = 0;
     bench::Stopwatch watch;
     double lastByte = 0;
-    const DownloadSink sink = [&](const char* data, size_t size) {
-      if (!package.created() && !package.create()) return false;
-      if (!package.write(data, size)) return false;
-      received += static_cast<double>(size);
-      lastByte = watch.seconds();
-      return true;
-    };
+    const DownloadSink sink{[&](const char* data, size_t size) {
+                              if (!package.created() && !package.create()) return false;
+                              if (!package.write(data, size)) return false;
+                              received += static_cast<double>(size);
+                              lastByte = watch.seconds();
+                              return true;
+                            },
+                            [&] { return package.rewind(); }};
     const double cpuBefore = bench::threadCpuSeconds(GetCurrentThread());
     const Result downloaded = downloadFile(url, sink);
     if (!downloaded.ok()) {

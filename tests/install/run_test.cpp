@@ -26,6 +26,7 @@
 #include "install/install.h"
 #include "install/previous_files.h"
 #include "install/system_steps.h"
+#include "service/download.h"
 #include "service/http.h"
 #include "system/registration.h"
 #include "system/utilities.h"

@@ -1,5 +1,6 @@
 // downloadFile against the stand-in: the file on disk, progress, failures,
-// and the limits that keep a bad server from hanging the installer.
+// the limits that keep a bad server from hanging the installer, and a
+// download that goes on where its line broke.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
@@ -11,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "service/download.h"
 #include "service/http.h"
+#include "service/resume.h"
 #include "tests/support/scratch.h"
 #include "tests/support/standin_client.h"
 
@@ -21,17 +24,31 @@ constexpr char kDefaultError[] = "download failed";
 
 class DownloadFile : public standin::Test {
  protected:
-  void TearDown() override { setDownloadStallSecondsForTesting(0); }
+  // The waits between tries are the policy's business, tested apart; here
+  // they would only make the cases slow.
+  void SetUp() override {
+    standin::Test::SetUp();
+    setDownloadWaitLimitForTesting(0);
+  }
+  void TearDown() override {
+    setDownloadStallSecondsForTesting(0);
+    setDownloadWaitLimitForTesting(-1);
+  }
 
   // Downloads into the scratch folder: true when downloadFile succeeded.
-  // Keeps its failure's text and what it printed on standard error.
+  // Keeps its failure's text, what it printed on standard error and the
+  // lines it told the log.
   bool download(const std::string& url, const std::string& path) {
     error = kDefaultError;
     testing::internal::CaptureStderr();
-    const Result result = downloadFile(url, path, [this](int32_t percent) {
-      if (percent >= 0) percents.push_back(percent);
-      return !stopAt || percent < *stopAt;
-    });
+    const LogLine log = [this](std::string_view line) { logLines.emplace_back(line); };
+    const Result result = downloadFile(
+        url, path,
+        [this](int32_t percent) {
+          if (percent >= 0) percents.push_back(percent);
+          return !stopAt || percent < *stopAt;
+        },
+        log);
     diagnostics = testing::internal::GetCapturedStderr();
     if (!result.ok()) {
       error = result.text;
@@ -52,7 +69,26 @@ class DownloadFile : public standin::Test {
   std::optional<int32_t> stopAt;  // the progress function says stop from here on
   std::string error;
   std::string diagnostics;
+  std::vector<std::string> logLines;
 };
+
+// The package requests the stand-in answered, and the body bytes it sent.
+struct Served {
+  int requests = 0;
+  long long bytes = 0;
+};
+
+Served served() {
+  Served total;
+  for (int i = 0; i < standin::count(); ++i) {
+    if (standin::recorded("path", i).rfind("/_control", 0) == 0) continue;
+    ++total.requests;
+    total.bytes += std::stoll(standin::recorded("sent", i));
+  }
+  return total;
+}
+
+bool nonDecreasing(const std::vector<int32_t>& values) { return std::is_sorted(values.begin(), values.end()); }
 
 TEST_F(DownloadFile, WritesTheBodyAndReportsPercentages) {
   const size_t size = 3 * 1024 * 1024 + 17;
@@ -119,27 +155,109 @@ TEST_F(DownloadFile, NoSizeMeansNoProgress) {
   EXPECT_TRUE(percents.empty());
 }
 
-// Given up, and every byte that arrived before is in the file: one piece,
+// A server that stops sending, or resets the connection, once: the next try
+// asks for the rest, and every byte that arrived before is kept: one piece,
 // several pieces (which the transfer gathers before it writes), and more
 // than it gathers at once.
-TEST_F(DownloadFile, ServerThatStopsSendingIsGivenUpWithWhatArrivedKept) {
+TEST_F(DownloadFile, BrokenLineResumesWithWhatArrivedKept) {
   setDownloadStallSecondsForTesting(2);
   const size_t size = 3 * 1024 * 1024;
-  for (const size_t after : {size_t{1000}, size_t{100000}, size_t{1500000}}) {
-    SCOPED_TRACE(after);
-    standin::reset();
-    standin::setScenario("package=stall&after=" + std::to_string(after));
-    ASSERT_FALSE(download(standin::httpsUrl("/blob/" + std::to_string(size)), target));
-    EXPECT_EQ(error, curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
-    EXPECT_TRUE(readFile(target) == standin::blob(size).substr(0, after)) << "kept " << readFile(target).size();
+  for (const char* how : {"stall", "reset"}) {
+    for (const size_t after : {size_t{1000}, size_t{100000}, size_t{1500000}}) {
+      SCOPED_TRACE(std::string(how) + " after " + std::to_string(after));
+      standin::reset();
+      standin::setScenario(std::string("package=") + how + "&after=" + std::to_string(after));
+      ASSERT_TRUE(download(standin::httpsUrl("/blob/" + std::to_string(size)), target)) << error;
+      EXPECT_TRUE(readFile(target) == standin::blob(size)) << "got " << readFile(target).size();
+      ASSERT_EQ(served().requests, 2);
+      EXPECT_EQ(standin::recorded("header:Range", 1), "bytes=" + std::to_string(after) + "-");
+      EXPECT_EQ(standin::recorded("header:If-Range", 1), "\"blob-" + std::to_string(size) + "\"");
+    }
   }
 }
 
-TEST_F(DownloadFile, ConnectionResetFails) {
-  standin::setScenario("package=reset&after=65536");
-  ASSERT_FALSE(download(standin::packageAddress(), target));
-  EXPECT_NE(error, kDefaultError);
-  EXPECT_EQ(diagnostics, "curl_easy_perform() failed: " + error + "\n");
+// Cut every 512 KiB: the file arrives whole and about once, each try on a
+// line of its own, the percentage never going back.
+TEST_F(DownloadFile, LineThatBreaksAgainAndAgainStillDelivers) {
+  const size_t size = 3 * 1024 * 1024 + 17;
+  standin::setScenario("package=cut&after=524288");
+  ASSERT_TRUE(download(standin::httpsUrl("/blob/" + std::to_string(size)), target)) << error;
+  EXPECT_TRUE(readFile(target) == standin::blob(size));
+  const Served total = served();
+  EXPECT_EQ(total.requests, 7);
+  EXPECT_LE(static_cast<double>(total.bytes), 1.05 * static_cast<double>(size));
+  EXPECT_TRUE(nonDecreasing(percents));
+  EXPECT_EQ(percents.back(), 100);
+  ASSERT_EQ(logLines.size(), 7u);
+  EXPECT_NE(logLines[0].find("status 200"), std::string::npos) << logLines[0];
+  EXPECT_NE(logLines[0].find("next try in"), std::string::npos) << logLines[0];
+  EXPECT_NE(logLines[6].find("status 206"), std::string::npos) << logLines[6];
+  EXPECT_NE(logLines[6].find(", from byte 3145728"), std::string::npos) << logLines[6];
+}
+
+// Answers that do not continue the bytes held: the file starts over from
+// its first byte in the same target, and what it holds is the file served
+// last.
+TEST_F(DownloadFile, AnswerThatIsNotTheRestStartsOver) {
+  for (const char* scenario : {"no_ranges", "etag_changed"}) {
+    SCOPED_TRACE(scenario);
+    standin::reset();
+    standin::setScenario(std::string("package=") + scenario + "&after=300000");
+    ASSERT_TRUE(download(standin::packageAddress(), target)) << error;
+    ASSERT_EQ(served().requests, 2);
+    EXPECT_FALSE(standin::recorded("header:Range", 1).empty());
+    const std::string got = readFile(target);
+    standin::reset();
+    const std::string name = scenario == std::string("etag_changed") ? "korvane-9.3.0.zip" : "korvane.zip";
+    ASSERT_TRUE(download(standin::httpsUrl("/served/products/" + name), scratch.file("served.zip")));
+    EXPECT_TRUE(got == readFile(scratch.file("served.zip"))) << "got " << got.size() << " bytes";
+  }
+}
+
+TEST_F(DownloadFile, LineThatNeverRecoversIsGivenUp) {
+  const struct {
+    const char* scenario;
+    CURLcode code;  // 0: the reset's own, whatever the TLS layer calls it
+  } cases[] = {
+      {"package=reset&after=0&times=1000", CURLE_OK},
+      {"package=busy&retry_after=0&times=1000", CURLE_HTTP_RETURNED_ERROR},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    standin::reset();
+    logLines.clear();
+    standin::setScenario(c.scenario);
+    ASSERT_FALSE(download(standin::packageAddress(), target));
+    EXPECT_EQ(served().requests, kDownloadTries);
+    if (c.code != CURLE_OK) EXPECT_EQ(error, curl_easy_strerror(c.code));
+    EXPECT_EQ(diagnostics, "curl_easy_perform() failed: " + error + "\n");
+    ASSERT_EQ(logLines.size(), static_cast<size_t>(kDownloadTries));
+    EXPECT_NE(logLines.back().find("given up after 8 tries"), std::string::npos) << logLines.back();
+  }
+}
+
+// A busy server's Retry-After is waited for, and a stop is heard during a
+// wait at once.
+TEST_F(DownloadFile, WaitsAsTheServerAsksAndStopsAtOnce) {
+  setDownloadWaitLimitForTesting(-1);
+  standin::setScenario("package=busy&retry_after=2&times=1");
+  auto begin = std::chrono::steady_clock::now();
+  ASSERT_TRUE(download(standin::httpsUrl("/blob/5000"), target)) << error;
+  EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(1900));
+  EXPECT_TRUE(readFile(target) == standin::blob(5000));
+  ASSERT_EQ(logLines.size(), 2u);
+  EXPECT_NE(logLines[0].find("status 503"), std::string::npos) << logLines[0];
+  EXPECT_NE(logLines[0].find("next try in 2 s"), std::string::npos) << logLines[0];
+
+  standin::reset();
+  standin::setScenario("package=busy&retry_after=30&times=1000");
+  begin = std::chrono::steady_clock::now();
+  const Result stopped = downloadFile(standin::httpsUrl("/blob/5000"), scratch.file("stopped"), [&](int32_t) {
+    return std::chrono::steady_clock::now() - begin < std::chrono::milliseconds(300);
+  });
+  EXPECT_EQ(stopped.cause, CURLE_ABORTED_BY_CALLBACK);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+  EXPECT_EQ(served().requests, 1);
 }
 
 TEST_F(DownloadFile, RedirectsStayOnHttpsAndEnd) {

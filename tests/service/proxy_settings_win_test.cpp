@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/win_handles.h"
+#include "service/download.h"
 #include "service/http.h"
 #include "service/proxy.h"
 #include "service/telemetry.h"

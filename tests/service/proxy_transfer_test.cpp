@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "service/download.h"
 #include "service/http.h"
 #include "service/proxy.h"
 #include "tests/support/scratch.h"

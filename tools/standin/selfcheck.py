@@ -457,7 +457,7 @@ def check_package(s):
 
     # Python reports a reset under TLS as an unexpected EOF; the plain run
     # shows it is a real reset.
-    s.scenario("package=reset&after=70000")
+    s.scenario("package=reset&after=70000&times=2")
     for scheme, errors in (("http", ConnectionResetError),
                            ("https", (ConnectionResetError, ssl.SSLEOFError))):
         sock = socket.create_connection(("127.0.0.1", s.http if scheme == "http" else s.https),
@@ -481,6 +481,8 @@ def check_package(s):
         check("reset over %s drops the connection after `after` bytes" % scheme,
               isinstance(error, errors) and got == pkg[:70000],
               "%r after %d bytes" % (error, len(got)))
+    status, _, body = s.request("GET", "/products/korvane.zip")
+    check("reset answers whole after `times` answers", status == 200 and body == pkg)
 
     table = [
         ("redirect_same_host", "https://localhost:%d/served/products/korvane.zip?v=2" % s.https),

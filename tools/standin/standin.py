@@ -406,8 +406,10 @@ SCENARIOS = {
         "empty": {},
         "not_found": {},
         "chunked": {},
-        "stall": {"after": _int(0, MAX_BLOB)},
-        "reset": {"after": _int(0, MAX_BLOB)},
+        # The first `times` answers stop after `after` bytes of their body:
+        # silence, or a TCP reset; later ones are whole.
+        "stall": {"after": _int(0, MAX_BLOB), "times": _int(1, 1000)},
+        "reset": {"after": _int(0, MAX_BLOB), "times": _int(1, 1000)},
         "slow": {"piece": _int(1, 16 << 20), "delay_ms": _int(0, int(MAX_WAIT * 1000))},
         "redirect_same_host": {},
         "redirect_http": {},
@@ -817,11 +819,12 @@ class Handler(BaseHTTPRequestHandler):
                 return Content(int(digits), blob_read, "application/octet-stream", "blob-" + digits)
         return None
 
-    def _serve_resumable(self, content, limit=None, ranges=True):
+    def _serve_resumable(self, content, limit=None, ranges=True, then="close"):
         """200, or 206 for a Range (bytes=N- or bytes=N-M) whose If-Range,
         when sent, is the entity tag or the date: a range of another version
-        is the whole new one. `limit` cuts the body after that many bytes and
-        closes the connection, as a broken line does."""
+        is the whole new one. `limit` cuts the body after that many bytes,
+        as a broken line does: `then` the connection closes, stays silent
+        ("stall") or is reset ("reset")."""
         start, end, code = 0, content.size, 200
         asked = self.headers.get("Range")
         condition = self.headers.get("If-Range")
@@ -842,8 +845,13 @@ class Handler(BaseHTTPRequestHandler):
         if limit is not None:
             self.close_connection = True
         self._send_raw(self._head_bytes(code, headers))
-        if self.command != "HEAD":
-            self._stream(content, start, end if limit is None else min(end, start + limit))
+        if self.command == "HEAD":
+            return
+        self._stream(content, start, end if limit is None else min(end, start + limit))
+        if limit is not None and then == "stall":
+            self._wait(MAX_WAIT)
+        elif limit is not None and then == "reset":
+            self._reset()
 
     def _stream(self, content, start, end, piece=STREAM_PIECE, gap=0.0):
         off = start
@@ -920,16 +928,7 @@ class Handler(BaseHTTPRequestHandler):
             if self.command != "HEAD":
                 self._stream(content, 0, content.size, p["piece"], p["delay_ms"] / 1000.0)
         elif name in ("stall", "reset"):
-            self._send_raw(self._ok_head(content))
-            # Not announced in the headers: a broken server would not say so.
-            self.close_connection = True
-            if self.command == "HEAD":
-                return
-            self._stream(content, 0, min(p["after"], content.size))
-            if name == "stall":
-                self._wait(MAX_WAIT)
-            else:
-                self._reset()
+            self._serve_resumable(content, limit=p["after"] if before < p["times"] else None, then=name)
 
     def _reset(self):
         sock = self.connection

@@ -1,0 +1,261 @@
+#include "service/download.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <thread>
+
+#include "base/formatted.h"
+#include "base/scoped.h"
+#include "service/http.h"
+#include "service/resume.h"
+#include "service/transfer.h"
+
+namespace {
+
+constexpr long kDefaultStallSeconds = 60;
+std::atomic<int> stallSecondsForTesting{0};
+std::atomic<int> waitLimitForTesting{-1};
+
+// Under Wine every receive has a fixed cost; a large buffer makes downloads
+// about eight times faster there and costs nothing on Windows.
+constexpr size_t kDownloadBufferSize = 512 * 1024;
+
+// How often a wait between tries asks whether to go on.
+constexpr auto kWaitSlice = std::chrono::milliseconds(50);
+
+void setUpDownload(CURL* h) {
+  // The package address is checked to be https; a redirect must not
+  // quietly move the download to plain http.
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, 3000L);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, 120L);
+  curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, 60L);
+  // There is no overall limit (packages are large and lines slow), so a
+  // server that stops sending must be given up on, or the install and
+  // the window that waits for it hang for good.
+  const int stall = stallSecondsForTesting.load();
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stall > 0 ? static_cast<long>(stall) : kDefaultStallSeconds);
+  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(kDownloadBufferSize));
+}
+
+// One download across its tries: where the body goes, who is told how far
+// it got, and what the tries so far found.
+// Schannel hands a body over one TLS record (16 KB) at a time, and every
+// write has a fixed cost (under Wine a third of a download's CPU went to
+// writing 16 KB pieces): the sink is given the body in pieces of up to
+// kDownloadBufferSize instead, and whatever is held when a try ends,
+// however it ends. The first piece goes at once: a sink that cannot take
+// anything (a file that cannot be made) stops the transfer on its first
+// bytes, not after the stall limit.
+struct Download {
+  Download(const DownloadSink& s, const DownloadProgress& p) : sink(s), progress(p) {}
+
+  const DownloadSink& sink;
+  const DownloadProgress& progress;
+  DownloadResume resume;
+  AnswerHead head;               // of the answer arriving now
+  BodyUse use = BodyUse::kNone;  // what this try's answer is to the file
+  bool sinkFailed = false;
+  std::unique_ptr<char[]> held{new (std::nothrow) char[kDownloadBufferSize]};  // null: no holding
+  size_t heldBytes = 0;
+  bool started = false;
+
+  void startTry() {
+    head = AnswerHead{};
+    use = BodyUse::kNone;
+  }
+
+  // Decides, once a try, what its answer is to the file; true when its
+  // body is to be taken.
+  bool decide() {
+    if (use == BodyUse::kNone) {
+      const bool anyHeld = resume.held() > 0;
+      use = resume.accept(head);
+      if ((use == BodyUse::kWhole || use == BodyUse::kMismatch) && anyHeld && !(sink.restart && sink.restart())) {
+        sinkFailed = true;
+      }
+    }
+    return !sinkFailed && (use == BodyUse::kAppend || use == BodyUse::kWhole);
+  }
+
+  bool take(const char* data, size_t size) {
+    if (!decide()) return false;
+    if (!pass(data, size)) {
+      sinkFailed = true;
+      return false;
+    }
+    resume.took(size);
+    return true;
+  }
+
+  bool pass(const char* data, size_t size) {
+    if (!started || held == nullptr || size >= kDownloadBufferSize) {
+      started = true;
+      return flush() && sink.write(data, size);
+    }
+    if (heldBytes + size > kDownloadBufferSize && !flush()) return false;
+    std::memcpy(held.get() + heldBytes, data, size);
+    heldBytes += size;
+    return true;
+  }
+  bool flush() {
+    const size_t bytes = heldBytes;
+    heldBytes = 0;
+    return bytes == 0 || sink.write(held.get(), bytes);
+  }
+};
+
+size_t takeHeader(char* line, size_t size, size_t count, void* userdata) {
+  static_cast<Download*>(userdata)->head.take({line, size * count});
+  return size * count;
+}
+
+size_t takeBody(char* chunk, size_t size, size_t count, void* userdata) {
+  auto* download = static_cast<Download*>(userdata);
+  const size_t bytes = size * count;
+  // Anything but the whole chunk is libcurl's write error.
+  return bytes == 0 || download->take(chunk, bytes) ? bytes : 0;
+}
+
+int32_t percentOf(const DownloadResume& resume) {
+  if (resume.size() <= 0 || resume.held() <= 0) return -1;
+  return static_cast<int32_t>(std::min<int64_t>(100, resume.held() * 100 / resume.size()));
+}
+
+int reportProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* download = static_cast<Download*>(userdata);
+  if (!download->progress) return 0;
+  // Any non-zero answer makes libcurl abort the transfer.
+  return download->progress(percentOf(download->resume)) ? 0 : 1;
+}
+
+// False when told to stop meanwhile.
+bool waitBeforeRetry(int seconds, const Download& download) {
+  auto wait = std::chrono::milliseconds(seconds * 1000);
+  const int limit = waitLimitForTesting.load();
+  if (limit >= 0) wait = std::min(wait, std::chrono::milliseconds(limit));
+  const auto end = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (download.progress && !download.progress(percentOf(download.resume))) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= end) return true;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kWaitSlice, end - now));
+  }
+}
+
+// What the log's line of a try adds to the transfer's own.
+std::string tryNote(int64_t from, TryNext next, const DownloadResume& resume) {
+  std::string note = from > 0 ? formatted(", from byte %lld", static_cast<long long>(from)) : std::string();
+  switch (next) {
+    case TryNext::kDone: break;
+    case TryNext::kRetry:
+      note += formatted("; broken (%d of %d in a row), next try in %d s", resume.failures(), kDownloadTries,
+                        resume.waitSeconds());
+      break;
+    case TryNext::kStartOver: note += "; not the rest of the file, starting over"; break;
+    case TryNext::kStop:
+      if (resume.failures() >= kDownloadTries) note += formatted("; given up after %d tries", kDownloadTries);
+      break;
+  }
+  return note;
+}
+
+CURLcode performDownload(const std::string& url, const DownloadSink& sink, const DownloadProgress& progress,
+                         const LogLine& log) {
+  const ScopedCurl curl(newEasyHandle());
+  CURL* h = curl.get();
+  if (h == nullptr) return CURLE_FAILED_INIT;
+  Download download(sink, progress);
+  const ProxyRoute route = proxyRoutesFor(url).front();
+  setUpTransfer(h, url, std::string(), route);
+  setUpDownload(h);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, takeHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &download);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, takeBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &download);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, reportProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &download);
+
+  for (;;) {
+    // The rest of the file held, if it can be named; else all of it.
+    const int64_t from = download.resume.resumeAt();
+    const std::string range = formatted("%lld-", static_cast<long long>(from));
+    ScopedHeaderList condition;
+    if (from > 0) condition.reset(curl_slist_append(nullptr, ("If-Range: " + download.resume.condition()).c_str()));
+    curl_easy_setopt(h, CURLOPT_RANGE, from > 0 ? range.c_str() : nullptr);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, condition.get());
+
+    download.startTry();
+    CURLcode result = curl_easy_perform(h);
+    // What arrived before a failure is the caller's too.
+    if (!download.flush()) download.sinkFailed = true;
+    // An answer without a body (an empty file, a refused range) is decided
+    // on at its end.
+    if (result == CURLE_OK) download.decide();
+    if (download.sinkFailed || result == CURLE_ABORTED_BY_CALLBACK) {
+      if (download.sinkFailed) result = CURLE_WRITE_ERROR;
+      logAttempt(&log, h, "GET", url, route, result, tryNote(from, TryNext::kStop, download.resume));
+      return result;
+    }
+    const TryNext next =
+        download.resume.afterTry(result, !neverConnected(h, result), download.use, download.head);
+    logAttempt(&log, h, "GET", url, route, result, tryNote(from, next, download.resume));
+    switch (next) {
+      case TryNext::kDone: return CURLE_OK;
+      case TryNext::kStop: return static_cast<CURLcode>(download.resume.stopCode());
+      case TryNext::kStartOver: break;
+      case TryNext::kRetry:
+        if (!waitBeforeRetry(download.resume.waitSeconds(), download)) return CURLE_ABORTED_BY_CALLBACK;
+        break;
+    }
+  }
+}
+
+Result finishDownload(CURLcode result) {
+  if (result == CURLE_OK) return Result::success();
+  const char* text = curl_easy_strerror(result);
+  std::fprintf(stderr, "curl_easy_perform() failed: %s\n", text);
+  return Result::failure(ErrorCode::kTransferFailed, text, ErrorSource::kCurl, result);
+}
+
+}  // namespace
+
+Result downloadFile(const std::string& url, const DownloadSink& sink, const DownloadProgress& progress,
+                    const LogLine& log) {
+  return finishDownload(performDownload(url, sink, progress, log));
+}
+
+Result downloadFile(const std::string& url, const std::string& path, const DownloadProgress& progress,
+                    const LogLine& log) {
+  CURLcode result = CURLE_FAILED_INIT;
+  {
+    // Opened on the first chunk, so that a transfer failing before any body
+    // leaves nothing behind.
+    ScopedFile file;
+    const DownloadSink toFile{[&](const char* data, size_t size) {
+                                if (!file) file.reset(std::fopen(path.c_str(), "wb"));
+                                return file && std::fwrite(data, 1, size, file.get()) == size;
+                              },
+                              [&] {
+                                file.reset(std::fopen(path.c_str(), "wb"));
+                                return static_cast<bool>(file);
+                              }};
+    result = performDownload(url, toFile, progress, log);
+  }
+  return finishDownload(result);
+}
+
+void setDownloadStallSecondsForTesting(int seconds) { stallSecondsForTesting.store(seconds); }
+
+void setDownloadWaitLimitForTesting(int milliseconds) { waitLimitForTesting.store(milliseconds); }

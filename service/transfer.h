@@ -1,0 +1,33 @@
+// What every transfer of this folder sets up alike: the easy handle, the
+// address, TLS, the proxy route, and the line the log is told. For
+// http.cpp's requests and download.cpp's downloads only.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <string>
+
+#include "base/log_line.h"
+#include "base/scoped.h"
+#include "service/proxy.h"
+
+using ScopedCurl = Scoped<PointerTraits<CURL, curl_easy_cleanup>>;
+using ScopedHeaderList = Scoped<PointerTraits<curl_slist, curl_slist_free_all>>;
+
+// A new easy handle; null when libcurl cannot be set up.
+CURL* newEasyHandle();
+
+// The address, redirects (followed), TLS verified against `caBundle` (empty:
+// the built-in test CA, if any), and the route.
+void setUpTransfer(CURL* h, const std::string& url, const std::string& caBundle, const ProxyRoute& route);
+// Another route for the same transfer.
+void applyRoute(CURL* h, const std::string& url, const ProxyRoute& route);
+
+// True when the attempt never got through to the proxy (or, direct, the
+// server): another route may still work, and nothing was sent.
+bool neverConnected(CURL* h, CURLcode result);
+
+// Tells `log` (when set) of the attempt just made, with `more` after the
+// transfer's line.
+void logAttempt(const LogLine* log, CURL* h, const char* method, const std::string& url, const ProxyRoute& route,
+                CURLcode result, const std::string& more = {});

@@ -1,0 +1,248 @@
+// How a broken download goes on: reading an answer's head, what an answer
+// to a resumed request does to the bytes held, and the row of tries with
+// its waits. No transfer happens here.
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "service/resume.h"
+
+namespace {
+
+AnswerHead headOf(const std::vector<std::string>& lines) {
+  AnswerHead head;
+  for (const std::string& line : lines) head.take(line + "\r\n");
+  return head;
+}
+
+std::string httpDate(time_t when) {
+  char text[64] = {};
+  std::tm parts{};
+#ifdef _WIN32
+  gmtime_s(&parts, &when);
+#else
+  gmtime_r(&when, &parts);
+#endif
+  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
+  return text;
+}
+
+TEST(AnswerHead, ReadsWhatResumingNeeds) {
+  const AnswerHead head = headOf({"HTTP/1.1 206 Partial Content", "etag: \"v1\"",
+                                  "Last-Modified: Tue, 15 Dec 2026 10:00:00 GMT", "Content-Length:  900 ",
+                                  "Content-Range: bytes 100-999/1000", "Retry-After: 7"});
+  EXPECT_EQ(head.status, 206);
+  EXPECT_EQ(head.etag, "\"v1\"");
+  EXPECT_EQ(head.lastModified, "Tue, 15 Dec 2026 10:00:00 GMT");
+  EXPECT_EQ(head.contentLength, 900);
+  EXPECT_EQ(head.rangeFirst, 100);
+  EXPECT_EQ(head.rangeLast, 999);
+  EXPECT_EQ(head.rangeTotal, 1000);
+  EXPECT_EQ(head.retryAfterSeconds, 7);
+}
+
+// A redirect's or a proxy tunnel's head comes first: only the last counts.
+TEST(AnswerHead, AStatusLineStartsAfresh) {
+  const AnswerHead head = headOf({"HTTP/1.1 200 Connection established", "", "HTTP/1.1 302 Found",
+                                  "ETag: \"old\"", "Location: /x", "", "HTTP/2 200", "Content-Length: 5"});
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.etag, "");
+  EXPECT_EQ(head.contentLength, 5);
+}
+
+TEST(AnswerHead, UnreadableOrUnusableValuesCountAsAbsent) {
+  const struct {
+    const char* line;
+    int64_t rangeFirst, rangeTotal, contentLength;
+    int retryAfter;
+    const char* etag;
+  } cases[] = {
+      {"Content-Range: bytes 0-9/*", 0, -1, -1, -1, ""},
+      {"Content-Range: bytes */1000", -1, -1, -1, -1, ""},
+      {"Content-Range: bytes 9-3/1000", -1, -1, -1, -1, ""},
+      {"Content-Range: items 0-9/10", -1, -1, -1, -1, ""},
+      {"Content-Length: -5", -1, -1, -1, -1, ""},
+      {"Content-Length: 12abc", -1, -1, -1, -1, ""},
+      {"Retry-After: 3600", -1, -1, -1, kRetryAfterLimitSeconds, ""},
+      {"Retry-After: soon", -1, -1, -1, -1, ""},
+      {"Retry-After: Thu, 01 Jan 1998 00:00:00 GMT", -1, -1, -1, 0, ""},
+      {"ETag: W/\"weak\"", -1, -1, -1, -1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const AnswerHead head = headOf({"HTTP/1.1 200 OK", c.line});
+    EXPECT_EQ(head.rangeFirst, c.rangeFirst);
+    EXPECT_EQ(head.rangeTotal, c.rangeTotal);
+    EXPECT_EQ(head.contentLength, c.contentLength);
+    EXPECT_EQ(head.retryAfterSeconds, c.retryAfter);
+    EXPECT_EQ(head.etag, c.etag);
+  }
+  const AnswerHead later = headOf({"HTTP/1.1 503 Busy", "Retry-After: " + httpDate(std::time(nullptr) + 20)});
+  EXPECT_GE(later.retryAfterSeconds, 15);
+  EXPECT_LE(later.retryAfterSeconds, 20);
+}
+
+// A download that took `held` bytes of a 1000-byte file named by `etag`
+// (or only by its date) before its line broke.
+DownloadResume brokenAt(int64_t held, const std::string& etag = "\"v1\"") {
+  DownloadResume resume;
+  AnswerHead first = headOf({"HTTP/1.1 200 OK", "Content-Length: 1000",
+                             "Last-Modified: Tue, 15 Dec 2026 10:00:00 GMT"});
+  first.etag = etag;
+  EXPECT_EQ(resume.accept(first), BodyUse::kWhole);
+  resume.took(static_cast<size_t>(held));
+  EXPECT_EQ(resume.afterTry(CURLE_PARTIAL_FILE, true, BodyUse::kWhole, first), TryNext::kRetry);
+  return resume;
+}
+
+TEST(DownloadResume, AsksForTheRestByTheFilesName) {
+  const DownloadResume tagged = brokenAt(400);
+  EXPECT_EQ(tagged.resumeAt(), 400);
+  EXPECT_EQ(tagged.condition(), "\"v1\"");
+  const DownloadResume dated = brokenAt(400, "");
+  EXPECT_EQ(dated.resumeAt(), 400);
+  EXPECT_EQ(dated.condition(), "Tue, 15 Dec 2026 10:00:00 GMT");
+  EXPECT_EQ(DownloadResume().resumeAt(), 0);
+}
+
+TEST(DownloadResume, DecidesWhatAnAnswerToTheRangeIs) {
+  const struct {
+    const char* what;
+    std::vector<std::string> head;
+    BodyUse use;
+    int64_t heldAfter;  // what is left of the 400 bytes held
+  } cases[] = {
+      {"the rest", {"HTTP/1.1 206 Partial", "Content-Range: bytes 400-999/1000", "ETag: \"v1\""}, BodyUse::kAppend, 400},
+      {"the rest, untagged", {"HTTP/1.1 206 Partial", "Content-Range: bytes 400-999/1000"}, BodyUse::kAppend, 400},
+      {"the whole file", {"HTTP/1.1 200 OK", "Content-Length: 1000", "ETag: \"v2\""}, BodyUse::kWhole, 0},
+      {"another place", {"HTTP/1.1 206 Partial", "Content-Range: bytes 0-999/1000"}, BodyUse::kMismatch, 0},
+      {"another size", {"HTTP/1.1 206 Partial", "Content-Range: bytes 400-1199/1200"}, BodyUse::kMismatch, 0},
+      {"another tag", {"HTTP/1.1 206 Partial", "Content-Range: bytes 400-999/1000", "ETag: \"v2\""},
+       BodyUse::kMismatch, 0},
+      {"no range at all", {"HTTP/1.1 206 Partial"}, BodyUse::kMismatch, 0},
+      {"past the end", {"HTTP/1.1 416 Range Not Satisfiable", "Content-Range: bytes */400"}, BodyUse::kMismatch, 0},
+      {"a missing page", {"HTTP/1.1 404 Not Found"}, BodyUse::kMismatch, 0},
+      {"busy", {"HTTP/1.1 503 Busy", "Retry-After: 2"}, BodyUse::kNotTheFile, 400},
+      {"too many", {"HTTP/1.1 429 Too Many Requests"}, BodyUse::kNotTheFile, 400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DownloadResume resume = brokenAt(400);
+    EXPECT_EQ(resume.accept(headOf(c.head)), c.use);
+    EXPECT_EQ(resume.held(), c.heldAfter);
+  }
+}
+
+// Without a name for the file (no strong tag, no date) nothing held can be
+// continued safely: the next try asks for all of it.
+TEST(DownloadResume, AnUnnamedFileStartsOver) {
+  DownloadResume resume;
+  const AnswerHead first = headOf({"HTTP/1.1 200 OK", "Content-Length: 1000", "ETag: W/\"weak\""});
+  ASSERT_EQ(resume.accept(first), BodyUse::kWhole);
+  resume.took(300);
+  ASSERT_EQ(resume.afterTry(CURLE_RECV_ERROR, true, BodyUse::kWhole, first), TryNext::kRetry);
+  EXPECT_EQ(resume.resumeAt(), 0);
+  EXPECT_EQ(resume.accept(first), BodyUse::kWhole);
+  EXPECT_EQ(resume.held(), 0);
+}
+
+TEST(DownloadResume, AFileIsDoneOnlyWhenItsAnnouncedSizeIsHeld) {
+  DownloadResume resume = brokenAt(400);
+  const AnswerHead part = headOf({"HTTP/1.1 206 Partial", "Content-Range: bytes 400-699/1000"});
+  ASSERT_EQ(resume.accept(part), BodyUse::kAppend);
+  resume.took(300);
+  // The answer was whole, the file is not: another try for the rest.
+  ASSERT_EQ(resume.afterTry(CURLE_OK, true, BodyUse::kAppend, part), TryNext::kRetry);
+  EXPECT_EQ(resume.resumeAt(), 700);
+  const AnswerHead rest = headOf({"HTTP/1.1 206 Partial", "Content-Range: bytes 700-999/1000"});
+  ASSERT_EQ(resume.accept(rest), BodyUse::kAppend);
+  resume.took(300);
+  EXPECT_EQ(resume.afterTry(CURLE_OK, true, BodyUse::kAppend, rest), TryNext::kDone);
+}
+
+// Tries that bring nothing new, one after another: the waits between them,
+// and the end of the row.
+std::vector<int> waitsUntilStop(DownloadResume& resume, int code, const AnswerHead& head, BodyUse use) {
+  std::vector<int> waits;
+  while (resume.afterTry(code, true, use, head) == TryNext::kRetry) waits.push_back(resume.waitSeconds());
+  return waits;
+}
+
+TEST(DownloadResume, WaitsLongerAndLongerThenGivesUp) {
+  const std::vector<int> schedule(std::begin(kRetryWaitSeconds), std::end(kRetryWaitSeconds));
+  DownloadResume cut;
+  EXPECT_EQ(waitsUntilStop(cut, CURLE_RECV_ERROR, AnswerHead{}, BodyUse::kNone), schedule);
+  EXPECT_EQ(cut.stopCode(), CURLE_RECV_ERROR);
+
+  // A server in trouble: its Retry-After instead, the answer's own failure.
+  DownloadResume busy;
+  const AnswerHead later = headOf({"HTTP/1.1 503 Busy", "Retry-After: 2"});
+  EXPECT_EQ(waitsUntilStop(busy, CURLE_OK, later, BodyUse::kNone), std::vector<int>(kDownloadTries - 1, 2));
+  EXPECT_EQ(busy.stopCode(), CURLE_HTTP_RETURNED_ERROR);
+  DownloadResume unsaid;
+  EXPECT_EQ(waitsUntilStop(unsaid, CURLE_WRITE_ERROR, headOf({"HTTP/1.1 502 Bad Gateway"}), BodyUse::kNotTheFile),
+            schedule);
+}
+
+TEST(DownloadResume, ATryThatBringsSomethingNewStartsTheRowAgain) {
+  DownloadResume resume = brokenAt(100);
+  const AnswerHead rest = headOf({"HTTP/1.1 206 Partial", "Content-Range: bytes 100-999/1000"});
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(resume.afterTry(CURLE_RECV_ERROR, true, BodyUse::kNone, rest), TryNext::kRetry);
+  EXPECT_EQ(resume.failures(), 6);
+  ASSERT_EQ(resume.accept(rest), BodyUse::kAppend);
+  resume.took(50);
+  ASSERT_EQ(resume.afterTry(CURLE_RECV_ERROR, true, BodyUse::kAppend, rest), TryNext::kRetry);
+  EXPECT_EQ(resume.failures(), 1);
+  EXPECT_EQ(resume.waitSeconds(), kRetryWaitSeconds[0]);
+  EXPECT_EQ(waitsUntilStop(resume, CURLE_RECV_ERROR, AnswerHead{}, BodyUse::kNone).size(), kDownloadTries - 2u);
+
+  // Starting over is nothing new until it passes the furthest point.
+  DownloadResume over = brokenAt(600);
+  const AnswerHead whole = headOf({"HTTP/1.1 200 OK", "Content-Length: 1000", "ETag: \"v1\""});
+  ASSERT_EQ(over.accept(whole), BodyUse::kWhole);
+  over.took(500);
+  ASSERT_EQ(over.afterTry(CURLE_RECV_ERROR, true, BodyUse::kWhole, whole), TryNext::kRetry);
+  EXPECT_EQ(over.failures(), 2);
+}
+
+TEST(DownloadResume, WhatRetryingCannotMendEndsAtOnce) {
+  const struct {
+    const char* what;
+    int code;
+    bool reached;
+    int64_t held;
+    TryNext next;
+  } cases[] = {
+      {"host unknown, nothing held", CURLE_COULDNT_RESOLVE_HOST, false, 0, TryNext::kStop},
+      {"refused, nothing held", CURLE_COULDNT_CONNECT, false, 0, TryNext::kStop},
+      {"no answer to connect, nothing held", CURLE_OPERATION_TIMEDOUT, false, 0, TryNext::kStop},
+      {"no TLS, nothing held", CURLE_SSL_CONNECT_ERROR, true, 0, TryNext::kStop},
+      {"certificate refused", CURLE_PEER_FAILED_VERIFICATION, true, 200, TryNext::kStop},
+      {"redirect to http", CURLE_UNSUPPORTED_PROTOCOL, true, 200, TryNext::kStop},
+      {"the Wi-Fi dropped", CURLE_COULDNT_RESOLVE_HOST, false, 200, TryNext::kRetry},
+      {"refused after a part", CURLE_COULDNT_CONNECT, false, 200, TryNext::kRetry},
+      {"no TLS after a part", CURLE_SSL_CONNECT_ERROR, true, 200, TryNext::kRetry},
+      {"stalled before any byte", CURLE_OPERATION_TIMEDOUT, true, 0, TryNext::kRetry},
+      {"reset before any byte", CURLE_RECV_ERROR, true, 0, TryNext::kRetry},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DownloadResume resume;
+    const AnswerHead whole = headOf({"HTTP/1.1 200 OK", "Content-Length: 1000", "ETag: \"v1\""});
+    if (c.held > 0) {
+      ASSERT_EQ(resume.accept(whole), BodyUse::kWhole);
+      resume.took(static_cast<size_t>(c.held));
+    }
+    EXPECT_EQ(resume.afterTry(c.code, c.reached, c.held > 0 ? BodyUse::kWhole : BodyUse::kNone, whole), c.next);
+    if (c.next == TryNext::kStop) EXPECT_EQ(resume.stopCode(), c.code);
+  }
+  // The tunnel refused by a proxy that wants a logon it does not get.
+  DownloadResume refused;
+  EXPECT_EQ(refused.afterTry(CURLE_RECV_ERROR, true, BodyUse::kNone, headOf({"HTTP/1.1 407 Proxy Authentication"})),
+            TryNext::kStop);
+}
+
+}  // namespace
