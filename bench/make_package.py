@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Korvane's package grown to a given size, for the installation benchmarks.
+"""Korvane's package grown to a given size, for the installation benchmarks and
+the tests of a line that breaks.
 
     make_package.py BASE.zip OUT.zip MEGABYTES
 

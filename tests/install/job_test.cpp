@@ -288,6 +288,23 @@ TEST(InstallJob, DownloadFallsBackOnceToTheFixedAddress) {
   }
 }
 
+// A download that starts its file over, and the fallback's from zero after
+// a broken one: the bar stays where it was until either gets further.
+TEST(InstallJob, ThePositionNeverGoesBack) {
+  FakeSteps steps;
+  steps.onDownload = [](FakeSteps& s, const std::string& address, const PercentReport& progress) {
+    const std::vector<int32_t> percents =
+        address == kFallback ? std::vector<int32_t>{5, 60, 75, 100} : std::vector<int32_t>{40, 70, 10, 50};
+    for (const int32_t percent : percents) progress(percent);
+    s.made = true;
+    return address == kFallback ? Result::success() : transferFailed("Recv failure");
+  };
+  const Ran ran = run(steps);
+  EXPECT_TRUE(ran.outcome.installed());
+  const std::vector<int32_t> positions{37, 61, 61, 61, 61, 61, 65, 85};
+  EXPECT_EQ(ran.seen.positions, positions);
+}
+
 TEST(InstallJob, NoPackageFileIsADownloadFailure) {
   const auto nothing = [](FakeSteps&, const std::string&, const PercentReport&) { return Result::success(); };
   const auto brokenAfterData = [](FakeSteps& steps, const std::string& address, const PercentReport&) {

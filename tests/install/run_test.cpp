@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "install/system_steps.h"
 #include "service/download.h"
 #include "service/http.h"
+#include "service/resume.h"
 #include "system/registration.h"
 #include "system/utilities.h"
 #include "tests/support/scratch.h"
@@ -55,9 +57,12 @@ class InstallRun : public standin::Test {
       if (events.empty() || events.back() != kPosition) events.push_back(kPosition);
       positions.push_back(position);
     };
+    // A broken line's waits, like the fixed pauses, only make the cases slow.
+    setDownloadWaitLimitForTesting(0);
   }
   void TearDown() override {
     setDownloadStallSecondsForTesting(0);
+    setDownloadWaitLimitForTesting(-1);
     // Whatever the ending, the package never outlives the run.
     EXPECT_FALSE(std::filesystem::exists(packagePath)) << packagePath;
   }
@@ -75,6 +80,25 @@ class InstallRun : public standin::Test {
   }
 
   const std::string& productFolder() const { return request.productFolder; }
+
+  static std::string formEncoded(const std::string& text) {
+    std::string encoded;
+    for (const unsigned char c : text) {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      encoded += std::isalnum(c) ? std::string(1, static_cast<char>(c)) : std::string(escaped);
+    }
+    return encoded;
+  }
+
+  // The version check names `package` (one the stand-in serves by name).
+  void offer(const std::string& package, const std::string& version) {
+    standin::reset();
+    standin::setScenario("getversion=custom&body=" + formEncoded("{\"code\":0,\"durl\":\"" +
+                                                                standin::httpsUrl("/products/" + package) +
+                                                                "\",\"newver\":\"" + version + "\"}"));
+    events.clear();
+  }
 
   // The stages alone, positions left out.
   std::vector<int32_t> stages() const {
@@ -187,8 +211,10 @@ TEST_F(InstallRun, AcceptedEmptyAddressFallsBackToTheFixedAddress) {
   EXPECT_EQ(events.back(), 10);
 }
 
-TEST_F(InstallRun, BothDownloadsFailingBeforeDataEndTheRun) {
-  standin::setScenario("package=reset&after=0");
+// Every try of both addresses broken before its first byte: eight of each,
+// then the end.
+TEST_F(InstallRun, LineThatNeverRecoversEndsTheRun) {
+  standin::setScenario("package=reset&after=0&times=1000");
   ASSERT_FALSE(run());
   const std::vector<int32_t> expected{1, 2, -2};
   EXPECT_EQ(events, expected);
@@ -196,10 +222,10 @@ TEST_F(InstallRun, BothDownloadsFailingBeforeDataEndTheRun) {
   const std::string suffix = " [file no exist]";
   ASSERT_GT(error.size(), suffix.size());
   EXPECT_EQ(error.substr(error.size() - suffix.size()), suffix);
-  EXPECT_NE(error, "download error" + suffix);  // the second transfer's own text
+  EXPECT_NE(error, "download error" + suffix);  // the last transfer's own text
   int packageRequests = 0;
   for (const std::string& path : requestPaths()) packageRequests += path == "/products/korvane.zip";
-  EXPECT_EQ(packageRequests, 2);
+  EXPECT_EQ(packageRequests, 2 * kDownloadTries);
 }
 
 TEST_F(InstallRun, TransferWithoutDataTriesNoFallback) {
@@ -308,15 +334,6 @@ class InstalledProduct : public InstallRun {
     ASSERT_FALSE(installedFiles.empty());
   }
 
-  // The version check names `package` (one the stand-in serves by name).
-  void offer(const std::string& package, const std::string& version) {
-    standin::reset();
-    standin::setScenario("getversion=custom&body=" + formEncoded("{\"code\":0,\"durl\":\"" +
-                                                                standin::httpsUrl("/products/" + package) +
-                                                                "\",\"newver\":\"" + version + "\"}"));
-    events.clear();
-  }
-
   // A run over the installed product that must end before touching it.
   void expectRefused(const std::string& package, const std::string& textStart,
                      const std::string& packageScenario = "") {
@@ -347,16 +364,6 @@ class InstalledProduct : public InstallRun {
     ASSERT_EQ(readProductRegistration(folder, version), 0);
     EXPECT_EQ(version, "9.3.0");
     EXPECT_TRUE(filesUnder(productFolder()) != installedFiles);
-  }
-
-  static std::string formEncoded(const std::string& text) {
-    std::string encoded;
-    for (const unsigned char c : text) {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-      encoded += std::isalnum(c) ? std::string(1, static_cast<char>(c)) : std::string(escaped);
-    }
-    return encoded;
   }
 
   std::map<std::string, std::string> installedFiles;
@@ -417,12 +424,55 @@ TEST_F(InstalledProduct, TheRunningProductIsEndedAndReplaced) {
   EXPECT_TRUE(filesUnder(productFolder())["Korvane.exe"] != installedFiles["Korvane.exe"]);
 }
 
-TEST_F(InstallRun, StalledDownloadEndsTheRun) {
+// 64 MB through a line that breaks every 8 MB, stalls once and then is
+// reset once: installed, the file sent about once, the bar never going back.
+TEST_F(InstallRun, LargePackageThroughABrokenLineInstalls) {
+  ASSERT_TRUE(run()) << "the ordinary package, to compare with";
+  const std::map<std::string, std::string> ordinary = filesUnder(productFolder());
+  const size_t size = standin::controlRequest(standin::httpUrl("/served/products/korvane-large.zip")).body.size();
+  ASSERT_GT(size, size_t{60} << 20);
   setDownloadStallSecondsForTesting(2);
-  standin::setScenario("package=stall&after=65536");
+  for (const char* line : {"package=cut&after=8388608", "package=stall&after=20000000",
+                           "package=reset&after=30000000"}) {
+    SCOPED_TRACE(line);
+    offer("korvane-large.zip", "9.2.190");
+    standin::setScenario(line);
+    positions.clear();
+    ASSERT_TRUE(run());
+    long long sent = 0;
+    for (int i = 0; i < standin::count(); ++i) {
+      if (standin::recorded("path", i) == "/products/korvane-large.zip") sent += std::stoll(standin::recorded("sent", i));
+    }
+    EXPECT_LE(static_cast<double>(sent), 1.05 * static_cast<double>(size));
+    const std::map<std::string, std::string> installed = filesUnder(productFolder());
+    EXPECT_TRUE(installed.at("Korvane.exe") == ordinary.at("Korvane.exe"));
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_EQ(stages().back(), 10);
+  }
+}
+
+// A stop while the run waits for a busy server's next try ends it at once,
+// as a stop during the transfer does.
+TEST_F(InstallRun, CancelDuringAWaitEndsTheRunAtOnce) {
+  setDownloadWaitLimitForTesting(-1);
+  standin::setScenario("package=busy&retry_after=30&times=1000");
+  std::chrono::steady_clock::time_point cancelled;
+  std::thread canceller([&] {
+    // The start report, the version check, the first (busy) package request.
+    while (standin::count() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well into the wait
+    cancelled = std::chrono::steady_clock::now();
+    cancel = true;
+  });
   EXPECT_FALSE(run());
-  ASSERT_FALSE(events.empty());
-  EXPECT_TRUE(events.back() == -2 || events.back() == -3) << events.back();
+  const auto ended = std::chrono::steady_clock::now();
+  canceller.join();
+  EXPECT_LT(ended - cancelled, std::chrono::seconds(2));
+  const std::string error = errorOf(endReport());
+  EXPECT_EQ(error, "Operation was aborted by an application callback [cancelled by user]");
+  int packageRequests = 0;
+  for (const std::string& path : requestPaths()) packageRequests += path == "/products/korvane.zip";
+  EXPECT_EQ(packageRequests, 1);
 }
 
 // What another process could try on the package: each one true when it

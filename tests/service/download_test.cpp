@@ -229,7 +229,9 @@ TEST_F(DownloadFile, LineThatNeverRecoversIsGivenUp) {
     standin::setScenario(c.scenario);
     ASSERT_FALSE(download(standin::packageAddress(), target));
     EXPECT_EQ(served().requests, kDownloadTries);
-    if (c.code != CURLE_OK) EXPECT_EQ(error, curl_easy_strerror(c.code));
+    if (c.code != CURLE_OK) {
+      EXPECT_EQ(error, curl_easy_strerror(c.code));
+    }
     EXPECT_EQ(diagnostics, "curl_easy_perform() failed: " + error + "\n");
     ASSERT_EQ(logLines.size(), static_cast<size_t>(kDownloadTries));
     EXPECT_NE(logLines.back().find("given up after 8 tries"), std::string::npos) << logLines.back();

@@ -237,7 +237,9 @@ TEST(DownloadResume, WhatRetryingCannotMendEndsAtOnce) {
       resume.took(static_cast<size_t>(c.held));
     }
     EXPECT_EQ(resume.afterTry(c.code, c.reached, c.held > 0 ? BodyUse::kWhole : BodyUse::kNone, whole), c.next);
-    if (c.next == TryNext::kStop) EXPECT_EQ(resume.stopCode(), c.code);
+    if (c.next == TryNext::kStop) {
+      EXPECT_EQ(resume.stopCode(), c.code);
+    }
   }
   // The tunnel refused by a proxy that wants a logon it does not get.
   DownloadResume refused;
