@@ -27,10 +27,10 @@ for arg in "$@"; do
   esac
 done
 if ((quick)); then
-  rounds=1 download_mb=16 extract_files=100 extract_mb=10 install_mb=16 handover_mb=16
+  rounds=1 download_mb=16 resume_mb=16 extract_files=100 extract_mb=10 install_mb=16 handover_mb=16
   memory_sizes=(16 48)
 else
-  rounds=5 download_mb=500 extract_files=1000 extract_mb=200 install_mb=100 handover_mb=200
+  rounds=5 download_mb=500 resume_mb=200 extract_files=1000 extract_mb=200 install_mb=100 handover_mb=200
   memory_sizes=(50 200 500)
 fi
 
@@ -199,6 +199,29 @@ for _ in $(seq "$rounds"); do
   timed_curl server.seconds "native curl to /dev/null" /dev/null curl -sS --cacert "$ca" -o /dev/null
 done >"$results/download_native.txt"
 rm -f "$data/curl-tool.out" "$data/curl-native.out"
+
+log "download through a broken line: ${resume_mb} MB cut five times, and whole, $rounds rounds each"
+# From the stand-in, which can cut a line: the same file whole, then with
+# the connection closed after every sixth of it. The waits between tries
+# (1 s each) are left out: what is measured is what going on costs.
+resume_bytes=$((resume_mb << 20))
+resume_file=$data/standin-blob-$resume_mb.bin
+[ -f "$resume_file" ] || python3 -c 'import sys
+period, n = bytes(range(251)), int(sys.argv[1])
+with open(sys.argv[2], "wb") as f:
+    for at in range(0, n, 251 << 12):
+        piece = min(251 << 12, n - at)
+        f.write((period * ((piece + at % 251) // 251 + 1))[at % 251:at % 251 + piece])' \
+  "$resume_bytes" "$resume_file"
+resume_url=https://localhost:$https_port/blob/$resume_bytes
+package_scenario() { curl -sf -o /dev/null -d "$1" "http://127.0.0.1:$http_port/_control/scenario"; }
+package_scenario package=ok
+wine_run "$win/bench/download_bench.exe" "$resume_url" "$(winpath "$data")" "$(winpath "$resume_file")" "$rounds" 0 \
+  >"$results/resume_whole.txt" || { echo "bench: ours (downloadFile, whole) failed: see above" >&2; exit 1; }
+package_scenario "package=cut&after=$(((resume_bytes + 5) / 6))"
+wine_run "$win/bench/download_bench.exe" "$resume_url" "$(winpath "$data")" "$(winpath "$resume_file")" "$rounds" 0 \
+  >"$results/resume_cut.txt" || { echo "bench: ours (downloadFile, cut) failed: see above" >&2; exit 1; }
+package_scenario package=ok
 
 log "extraction: $extract_files files, $extract_mb MB"
 "$native/bench/extract_bench" "$native/work" --rounds "$rounds" --files "$extract_files" --mb "$extract_mb" \

@@ -76,6 +76,19 @@ def build(r):
     else:
         t.missing("Package download over https", ">= 1.5 x curl tool; >= 0.9 x native curl")
 
+    # Download through a broken line.
+    whole, cut = r.get("resume_whole", {}), r.get("resume_cut", {})
+    if "download.seconds" in whole and "download.seconds" in cut:
+        size = whole["download.bytes"]
+        ratio = cut["download.seconds"] / whole["download.seconds"]
+        t.add(f"Package download cut five times, {size / MB:.0f} MB (downloadFile under Wine, from the stand-in)",
+              rate(size, cut["download.seconds"]), "the same download uncut: " + rate(size, whole["download.seconds"]),
+              f"{ratio:.2f} x", "", None, "the 1 s waits between tries left out")
+        share = cut["download.bytes"] / size
+        t.add("  bytes received over the package's size", f"{share:.3f}", "", "", "<= 1.05", share <= 1.05)
+    else:
+        t.missing("Package download cut five times", "bytes received <= 1.05 x the package")
+
     # Extraction.
     native_x, wine_x = r.get("extract_native", {}), r.get("extract_wine", {})
     if "extract.ours" in native_x and "extract.unzip" in native_x:

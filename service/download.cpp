@@ -208,8 +208,7 @@ CURLcode performDownload(const std::string& url, const DownloadSink& sink, const
       logAttempt(&log, h, "GET", url, route, result, tryNote(from, TryNext::kStop, download.resume));
       return result;
     }
-    const TryNext next =
-        download.resume.afterTry(result, !neverConnected(h, result), download.use, download.head);
+    const TryNext next = download.resume.afterTry(result, download.use, download.head);
     logAttempt(&log, h, "GET", url, route, result, tryNote(from, next, download.resume));
     switch (next) {
       case TryNext::kDone: return CURLE_OK;

@@ -46,16 +46,6 @@ void applyTls(CURL* h, const std::string& caBundle) {
 
 }  // namespace
 
-bool neverConnected(CURL* h, CURLcode result) {
-  if (result == CURLE_COULDNT_RESOLVE_PROXY || result == CURLE_COULDNT_RESOLVE_HOST ||
-      result == CURLE_COULDNT_CONNECT) {
-    return true;
-  }
-  curl_off_t connected = 0;
-  return result == CURLE_OPERATION_TIMEDOUT &&
-         curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connected) == CURLE_OK && connected == 0;
-}
-
 CURL* newEasyHandle() { return prepareTransfers() ? curl_easy_init() : nullptr; }
 
 // Set on every transfer, direct ones too: left unset, libcurl would take
@@ -83,6 +73,18 @@ void setUpTransfer(CURL* h, const std::string& url, const std::string& caBundle,
 }
 
 namespace {
+
+// True when the attempt never got through to the proxy (or, direct, the
+// server): the next route may still work, and nothing was sent.
+bool neverConnected(CURL* h, CURLcode result) {
+  if (result == CURLE_COULDNT_RESOLVE_PROXY || result == CURLE_COULDNT_RESOLVE_HOST ||
+      result == CURLE_COULDNT_CONNECT) {
+    return true;
+  }
+  curl_off_t connected = 0;
+  return result == CURLE_OPERATION_TIMEDOUT &&
+         curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connected) == CURLE_OK && connected == 0;
+}
 
 size_t collectResponse(char* chunk, size_t size, size_t count, void* userdata) {
   auto* response = static_cast<ResponseBuffer*>(userdata);

@@ -54,7 +54,9 @@ int retryAfter(std::string_view value) {
   return static_cast<int>(std::clamp(ahead, 0.0, static_cast<double>(kRetryAfterLimitSeconds)));
 }
 
-// The line broke, whatever was held: worth another try.
+// Once the line has carried part of the file, these say it broke or went
+// away for a while (the Wi-Fi dropped): worth another try. Before the first
+// byte they are the fallback address's business, as they always were.
 bool lineBroke(int code) {
   switch (static_cast<CURLcode>(code)) {
     case CURLE_PARTIAL_FILE:
@@ -64,6 +66,10 @@ bool lineBroke(int code) {
     case CURLE_OPERATION_TIMEDOUT:
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
       return true;
     default:
       return false;
@@ -131,20 +137,18 @@ BodyUse DownloadResume::accept(const AnswerHead& head) {
   return BodyUse::kWhole;
 }
 
-TryNext DownloadResume::afterTry(int code, bool reached, BodyUse use, const AnswerHead& head) {
+TryNext DownloadResume::afterTry(int code, BodyUse use, const AnswerHead& head) {
   if (use == BodyUse::kMismatch) return TryNext::kStartOver;
   // An answer without a body can be the server's trouble too.
   const bool trouble = use == BodyUse::kNotTheFile || (use == BodyUse::kNone && serverTrouble(head.status));
   const bool shortBody = code == CURLE_OK && !trouble && size_ >= 0 && held_ < size_;
   if (code == CURLE_OK && !trouble && !shortBody) return TryNext::kDone;
-  // A server that cannot be reached, or no TLS with it, is the fallback
-  // address's business, unless the line has carried part of the file: then
-  // it went away for a while (the Wi-Fi dropped).
-  const bool unreachable = !reached || code == CURLE_SSL_CONNECT_ERROR;
+  // A server in trouble says so and is waited for; any other failure
+  // before the first byte is as final as it always was. A refusal (a
+  // proxy's 407 to the tunnel, say) is no broken line.
   const bool everHeld = furthest_ > 0 || held_ > 0;
-  // A refusal (a proxy's 407 to the tunnel, say) is no broken line.
   const bool refused = head.status >= 400 && head.status < 500 && !trouble;
-  const bool broke = trouble || shortBody || (!refused && (unreachable ? everHeld : lineBroke(code)));
+  const bool broke = trouble || shortBody || (everHeld && !refused && lineBroke(code));
   if (!broke) {
     stopCode_ = code;
     return TryNext::kStop;

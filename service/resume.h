@@ -2,10 +2,10 @@
 // bytes already held, whether a failed try earns another, and how long to
 // wait before it. Portable; the transfer itself is service/download.cpp's.
 //
-// A broken try (the connection closed or reset, the stall limit, a TLS
-// error mid-body, a 5xx or 429 answer, a body short of the size first
-// announced) is followed by another, after a wait, asking for the rest of
-// the file: "Range: bytes=N-" with If-Range naming the file the bytes came
+// A try that breaks once part of the file has arrived (the connection
+// closed or reset, the stall limit, a TLS error, the server gone), or a body
+// short of the size first announced, or a 5xx or 429 answer at any time, is
+// followed by another, after a wait, asking for the rest of the file: "Range: bytes=N-" with If-Range naming the file the bytes came
 // from (its entity tag, else its date). An answer that does not continue
 // that file starts it over from byte 0.
 #pragma once
@@ -75,9 +75,8 @@ class DownloadResume {
   // Body bytes taken after kAppend or kWhole.
   void took(size_t bytes) { held_ += static_cast<int64_t>(bytes); }
 
-  // After a try that ended with libcurl's `code`; `head` is its last
-  // answer. `reached`: it got through to the server or its proxy.
-  TryNext afterTry(int code, bool reached, BodyUse use, const AnswerHead& head);
+  // After a try that ended with libcurl's `code`; `head` is its last answer.
+  TryNext afterTry(int code, BodyUse use, const AnswerHead& head);
   // Before the next try, after kRetry.
   int waitSeconds() const { return wait_; }
   // The tries of this address so far in the row that brings nothing new.

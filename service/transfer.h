@@ -23,10 +23,6 @@ void setUpTransfer(CURL* h, const std::string& url, const std::string& caBundle,
 // Another route for the same transfer.
 void applyRoute(CURL* h, const std::string& url, const ProxyRoute& route);
 
-// True when the attempt never got through to the proxy (or, direct, the
-// server): another route may still work, and nothing was sent.
-bool neverConnected(CURL* h, CURLcode result);
-
 // Tells `log` (when set) of the attempt just made, with `more` after the
 // transfer's line.
 void logAttempt(const LogLine* log, CURL* h, const char* method, const std::string& url, const ProxyRoute& route,

@@ -6,9 +6,13 @@
 // is compared with the file the server serves, outside the timing: a short
 // body or an error page is a failure, not a fast download.
 //
-//   download_bench URL FOLDER SERVED_FILE [ROUNDS]
+//   download_bench URL FOLDER SERVED_FILE [ROUNDS [WAIT_MS]]
 //
-// Result lines (timing.h): download.bytes, download.seconds (median wall
+// WAIT_MS bounds the waits between the tries of a broken download (a line
+// the server cuts), which would otherwise hide what resuming costs.
+//
+// Result lines (timing.h): download.bytes (received, restarts included),
+// download.seconds (median wall
 // time), download.cpu (median CPU time of the calling thread, libcurl's
 // threaded resolver aside).
 #include <windows.h>
@@ -71,6 +75,7 @@ int main(int argc, char** argv) {
   const std::string path = std::string(argv[2]) + "\\download_bench.part";
   const std::string served = argv[3];
   const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 5;
+  if (argc > 5) setDownloadWaitLimitForTesting(std::atoi(argv[5]));
   std::vector<double> walls;
   std::vector<double> cpus;
   double bytes = 0;

@@ -146,7 +146,7 @@ def case_silent_failures(args, env, standin):
     log_path, log_win = fresh_folder(env, "Korvane Silent Failure Logs")
     cases = [
         # scenario, options after /S, exit code, a line the log must hold
-        ("package=reset&after=0", ["/D=" + folder_win], 1, "step download: transfer failed"),
+        ("package=reset&after=0&times=1000", ["/D=" + folder_win], 1, "step download: transfer failed"),
         ("package=not_found", ["/D=" + folder_win], 2, "package refused: not a ZIP archive"),
         ("", ["/D=Korvane"], 3, "options: /D= needs an absolute folder"),
         ("", ["/D=" + folder_win + "\\missing"], 3, "the folder cannot be used: the folder does not exist"),

@@ -211,9 +211,7 @@ TEST_F(InstallRun, AcceptedEmptyAddressFallsBackToTheFixedAddress) {
   EXPECT_EQ(events.back(), 10);
 }
 
-// Every try of both addresses broken before its first byte: eight of each,
-// then the end.
-TEST_F(InstallRun, LineThatNeverRecoversEndsTheRun) {
+TEST_F(InstallRun, BothDownloadsFailingBeforeDataEndTheRun) {
   standin::setScenario("package=reset&after=0&times=1000");
   ASSERT_FALSE(run());
   const std::vector<int32_t> expected{1, 2, -2};
@@ -222,7 +220,19 @@ TEST_F(InstallRun, LineThatNeverRecoversEndsTheRun) {
   const std::string suffix = " [file no exist]";
   ASSERT_GT(error.size(), suffix.size());
   EXPECT_EQ(error.substr(error.size() - suffix.size()), suffix);
-  EXPECT_NE(error, "download error" + suffix);  // the last transfer's own text
+  EXPECT_NE(error, "download error" + suffix);  // the second transfer's own text
+  int packageRequests = 0;
+  for (const std::string& path : requestPaths()) packageRequests += path == "/products/korvane.zip";
+  EXPECT_EQ(packageRequests, 2);
+}
+
+// A server that stays busy: eight tries of each address, then the end.
+TEST_F(InstallRun, LineThatNeverRecoversEndsTheRun) {
+  standin::setScenario("package=busy&retry_after=0&times=1000");
+  ASSERT_FALSE(run());
+  const std::vector<int32_t> expected{1, 2, -2};
+  EXPECT_EQ(events, expected);
+  EXPECT_EQ(errorOf(endReport()), "HTTP response code said error [file no exist]");
   int packageRequests = 0;
   for (const std::string& path : requestPaths()) packageRequests += path == "/products/korvane.zip";
   EXPECT_EQ(packageRequests, 2 * kDownloadTries);

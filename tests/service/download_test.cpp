@@ -214,13 +214,17 @@ TEST_F(DownloadFile, AnswerThatIsNotTheRestStartsOver) {
   }
 }
 
+// A server that stays busy is given up after a row of tries; a line that
+// breaks before the first byte at once, as ever (the fallback address is
+// the caller's next try).
 TEST_F(DownloadFile, LineThatNeverRecoversIsGivenUp) {
   const struct {
     const char* scenario;
-    CURLcode code;  // 0: the reset's own, whatever the TLS layer calls it
+    int tries;
+    CURLcode code;  // CURLE_OK: the reset's own, whatever the TLS layer calls it
   } cases[] = {
-      {"package=reset&after=0&times=1000", CURLE_OK},
-      {"package=busy&retry_after=0&times=1000", CURLE_HTTP_RETURNED_ERROR},
+      {"package=busy&retry_after=0&times=1000", kDownloadTries, CURLE_HTTP_RETURNED_ERROR},
+      {"package=reset&after=0&times=1000", 1, CURLE_OK},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scenario);
@@ -228,13 +232,14 @@ TEST_F(DownloadFile, LineThatNeverRecoversIsGivenUp) {
     logLines.clear();
     standin::setScenario(c.scenario);
     ASSERT_FALSE(download(standin::packageAddress(), target));
-    EXPECT_EQ(served().requests, kDownloadTries);
+    EXPECT_EQ(served().requests, c.tries);
     if (c.code != CURLE_OK) {
       EXPECT_EQ(error, curl_easy_strerror(c.code));
     }
     EXPECT_EQ(diagnostics, "curl_easy_perform() failed: " + error + "\n");
-    ASSERT_EQ(logLines.size(), static_cast<size_t>(kDownloadTries));
-    EXPECT_NE(logLines.back().find("given up after 8 tries"), std::string::npos) << logLines.back();
+    ASSERT_EQ(logLines.size(), static_cast<size_t>(c.tries));
+    EXPECT_EQ(logLines.back().find("given up after 8 tries") != std::string::npos, c.tries == kDownloadTries)
+        << logLines.back();
   }
 }
 

@@ -94,7 +94,7 @@ DownloadResume brokenAt(int64_t held, const std::string& etag = "\"v1\"") {
   first.etag = etag;
   EXPECT_EQ(resume.accept(first), BodyUse::kWhole);
   resume.took(static_cast<size_t>(held));
-  EXPECT_EQ(resume.afterTry(CURLE_PARTIAL_FILE, true, BodyUse::kWhole, first), TryNext::kRetry);
+  EXPECT_EQ(resume.afterTry(CURLE_PARTIAL_FILE, BodyUse::kWhole, first), TryNext::kRetry);
   return resume;
 }
 
@@ -143,7 +143,7 @@ TEST(DownloadResume, AnUnnamedFileStartsOver) {
   const AnswerHead first = headOf({"HTTP/1.1 200 OK", "Content-Length: 1000", "ETag: W/\"weak\""});
   ASSERT_EQ(resume.accept(first), BodyUse::kWhole);
   resume.took(300);
-  ASSERT_EQ(resume.afterTry(CURLE_RECV_ERROR, true, BodyUse::kWhole, first), TryNext::kRetry);
+  ASSERT_EQ(resume.afterTry(CURLE_RECV_ERROR, BodyUse::kWhole, first), TryNext::kRetry);
   EXPECT_EQ(resume.resumeAt(), 0);
   EXPECT_EQ(resume.accept(first), BodyUse::kWhole);
   EXPECT_EQ(resume.held(), 0);
@@ -155,26 +155,27 @@ TEST(DownloadResume, AFileIsDoneOnlyWhenItsAnnouncedSizeIsHeld) {
   ASSERT_EQ(resume.accept(part), BodyUse::kAppend);
   resume.took(300);
   // The answer was whole, the file is not: another try for the rest.
-  ASSERT_EQ(resume.afterTry(CURLE_OK, true, BodyUse::kAppend, part), TryNext::kRetry);
+  ASSERT_EQ(resume.afterTry(CURLE_OK, BodyUse::kAppend, part), TryNext::kRetry);
   EXPECT_EQ(resume.resumeAt(), 700);
   const AnswerHead rest = headOf({"HTTP/1.1 206 Partial", "Content-Range: bytes 700-999/1000"});
   ASSERT_EQ(resume.accept(rest), BodyUse::kAppend);
   resume.took(300);
-  EXPECT_EQ(resume.afterTry(CURLE_OK, true, BodyUse::kAppend, rest), TryNext::kDone);
+  EXPECT_EQ(resume.afterTry(CURLE_OK, BodyUse::kAppend, rest), TryNext::kDone);
 }
 
 // Tries that bring nothing new, one after another: the waits between them,
 // and the end of the row.
 std::vector<int> waitsUntilStop(DownloadResume& resume, int code, const AnswerHead& head, BodyUse use) {
   std::vector<int> waits;
-  while (resume.afterTry(code, true, use, head) == TryNext::kRetry) waits.push_back(resume.waitSeconds());
+  while (resume.afterTry(code, use, head) == TryNext::kRetry) waits.push_back(resume.waitSeconds());
   return waits;
 }
 
 TEST(DownloadResume, WaitsLongerAndLongerThenGivesUp) {
   const std::vector<int> schedule(std::begin(kRetryWaitSeconds), std::end(kRetryWaitSeconds));
-  DownloadResume cut;
-  EXPECT_EQ(waitsUntilStop(cut, CURLE_RECV_ERROR, AnswerHead{}, BodyUse::kNone), schedule);
+  DownloadResume cut = brokenAt(100);
+  EXPECT_EQ(waitsUntilStop(cut, CURLE_RECV_ERROR, AnswerHead{}, BodyUse::kNone),
+            std::vector<int>(schedule.begin() + 1, schedule.end()));
   EXPECT_EQ(cut.stopCode(), CURLE_RECV_ERROR);
 
   // A server in trouble: its Retry-After instead, the answer's own failure.
@@ -190,11 +191,11 @@ TEST(DownloadResume, WaitsLongerAndLongerThenGivesUp) {
 TEST(DownloadResume, ATryThatBringsSomethingNewStartsTheRowAgain) {
   DownloadResume resume = brokenAt(100);
   const AnswerHead rest = headOf({"HTTP/1.1 206 Partial", "Content-Range: bytes 100-999/1000"});
-  for (int i = 0; i < 5; ++i) ASSERT_EQ(resume.afterTry(CURLE_RECV_ERROR, true, BodyUse::kNone, rest), TryNext::kRetry);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(resume.afterTry(CURLE_RECV_ERROR, BodyUse::kNone, rest), TryNext::kRetry);
   EXPECT_EQ(resume.failures(), 6);
   ASSERT_EQ(resume.accept(rest), BodyUse::kAppend);
   resume.took(50);
-  ASSERT_EQ(resume.afterTry(CURLE_RECV_ERROR, true, BodyUse::kAppend, rest), TryNext::kRetry);
+  ASSERT_EQ(resume.afterTry(CURLE_RECV_ERROR, BodyUse::kAppend, rest), TryNext::kRetry);
   EXPECT_EQ(resume.failures(), 1);
   EXPECT_EQ(resume.waitSeconds(), kRetryWaitSeconds[0]);
   EXPECT_EQ(waitsUntilStop(resume, CURLE_RECV_ERROR, AnswerHead{}, BodyUse::kNone).size(), kDownloadTries - 2u);
@@ -204,7 +205,7 @@ TEST(DownloadResume, ATryThatBringsSomethingNewStartsTheRowAgain) {
   const AnswerHead whole = headOf({"HTTP/1.1 200 OK", "Content-Length: 1000", "ETag: \"v1\""});
   ASSERT_EQ(over.accept(whole), BodyUse::kWhole);
   over.took(500);
-  ASSERT_EQ(over.afterTry(CURLE_RECV_ERROR, true, BodyUse::kWhole, whole), TryNext::kRetry);
+  ASSERT_EQ(over.afterTry(CURLE_RECV_ERROR, BodyUse::kWhole, whole), TryNext::kRetry);
   EXPECT_EQ(over.failures(), 2);
 }
 
@@ -212,38 +213,38 @@ TEST(DownloadResume, WhatRetryingCannotMendEndsAtOnce) {
   const struct {
     const char* what;
     int code;
-    bool reached;
     int64_t held;
     TryNext next;
   } cases[] = {
-      {"host unknown, nothing held", CURLE_COULDNT_RESOLVE_HOST, false, 0, TryNext::kStop},
-      {"refused, nothing held", CURLE_COULDNT_CONNECT, false, 0, TryNext::kStop},
-      {"no answer to connect, nothing held", CURLE_OPERATION_TIMEDOUT, false, 0, TryNext::kStop},
-      {"no TLS, nothing held", CURLE_SSL_CONNECT_ERROR, true, 0, TryNext::kStop},
-      {"certificate refused", CURLE_PEER_FAILED_VERIFICATION, true, 200, TryNext::kStop},
-      {"redirect to http", CURLE_UNSUPPORTED_PROTOCOL, true, 200, TryNext::kStop},
-      {"the Wi-Fi dropped", CURLE_COULDNT_RESOLVE_HOST, false, 200, TryNext::kRetry},
-      {"refused after a part", CURLE_COULDNT_CONNECT, false, 200, TryNext::kRetry},
-      {"no TLS after a part", CURLE_SSL_CONNECT_ERROR, true, 200, TryNext::kRetry},
-      {"stalled before any byte", CURLE_OPERATION_TIMEDOUT, true, 0, TryNext::kRetry},
-      {"reset before any byte", CURLE_RECV_ERROR, true, 0, TryNext::kRetry},
+      // Before the first byte: the fallback address's business.
+      {"host unknown", CURLE_COULDNT_RESOLVE_HOST, 0, TryNext::kStop},
+      {"refused", CURLE_COULDNT_CONNECT, 0, TryNext::kStop},
+      {"stalled", CURLE_OPERATION_TIMEDOUT, 0, TryNext::kStop},
+      {"reset", CURLE_RECV_ERROR, 0, TryNext::kStop},
+      // Never mended by asking again.
+      {"certificate refused", CURLE_PEER_FAILED_VERIFICATION, 200, TryNext::kStop},
+      {"redirect to http", CURLE_UNSUPPORTED_PROTOCOL, 200, TryNext::kStop},
+      // The line went away after a part.
+      {"the Wi-Fi dropped", CURLE_COULDNT_RESOLVE_HOST, 200, TryNext::kRetry},
+      {"refused after a part", CURLE_COULDNT_CONNECT, 200, TryNext::kRetry},
+      {"no TLS after a part", CURLE_SSL_CONNECT_ERROR, 200, TryNext::kRetry},
   };
+  const AnswerHead whole = headOf({"HTTP/1.1 200 OK", "Content-Length: 1000", "ETag: \"v1\""});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     DownloadResume resume;
-    const AnswerHead whole = headOf({"HTTP/1.1 200 OK", "Content-Length: 1000", "ETag: \"v1\""});
     if (c.held > 0) {
       ASSERT_EQ(resume.accept(whole), BodyUse::kWhole);
       resume.took(static_cast<size_t>(c.held));
     }
-    EXPECT_EQ(resume.afterTry(c.code, c.reached, c.held > 0 ? BodyUse::kWhole : BodyUse::kNone, whole), c.next);
+    EXPECT_EQ(resume.afterTry(c.code, c.held > 0 ? BodyUse::kWhole : BodyUse::kNone, whole), c.next);
     if (c.next == TryNext::kStop) {
       EXPECT_EQ(resume.stopCode(), c.code);
     }
   }
   // The tunnel refused by a proxy that wants a logon it does not get.
-  DownloadResume refused;
-  EXPECT_EQ(refused.afterTry(CURLE_RECV_ERROR, true, BodyUse::kNone, headOf({"HTTP/1.1 407 Proxy Authentication"})),
+  DownloadResume refused = brokenAt(200);
+  EXPECT_EQ(refused.afterTry(CURLE_RECV_ERROR, BodyUse::kNone, headOf({"HTTP/1.1 407 Proxy Authentication"})),
             TryNext::kStop);
 }
 
