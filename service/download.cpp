@@ -187,12 +187,13 @@ CURLcode performDownload(const std::string& url, const DownloadSink& sink, const
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, reportProgress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &download);
 
+  ScopedHeaderList condition;
   for (;;) {
     // The rest of the file held, if it can be named; else all of it.
     const int64_t from = download.resume.resumeAt();
     const std::string range = formatted("%lld-", static_cast<long long>(from));
-    ScopedHeaderList condition;
-    if (from > 0) condition.reset(curl_slist_append(nullptr, ("If-Range: " + download.resume.condition()).c_str()));
+    condition.reset(from > 0 ? curl_slist_append(nullptr, ("If-Range: " + download.resume.condition()).c_str())
+                             : nullptr);
     curl_easy_setopt(h, CURLOPT_RANGE, from > 0 ? range.c_str() : nullptr);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, condition.get());
 

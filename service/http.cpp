@@ -2,11 +2,9 @@
 
 #include <curl/curl.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
 
 #include "base/ascii.h"
 #include "base/formatted.h"

@@ -7,14 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/log_line.h"
-#include "base/result.h"
 
 // Bound of a collected response body, in bytes.
 inline constexpr int32_t kResponseLimit = 102400;
