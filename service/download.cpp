@@ -53,7 +53,7 @@ void setUpDownload(CURL* h) {
 // Schannel hands a body over one TLS record (16 KB) at a time, and every
 // write has a fixed cost (under Wine a third of a download's CPU went to
 // writing 16 KB pieces): the sink is given the body in pieces of up to
-// kDownloadBufferSize instead, and whatever is held when a try ends,
+// kDownloadBufferSize instead, and whatever is gathered when a try ends,
 // however it ends. The first piece goes at once: a sink that cannot take
 // anything (a file that cannot be made) stops the transfer on its first
 // bytes, not after the stall limit.
@@ -66,8 +66,8 @@ struct Download {
   AnswerHead head;               // of the answer arriving now
   BodyUse use = BodyUse::kNone;  // what this try's answer is to the file
   bool sinkFailed = false;
-  std::unique_ptr<char[]> held{new (std::nothrow) char[kDownloadBufferSize]};  // null: no holding
-  size_t heldBytes = 0;
+  std::unique_ptr<char[]> gathered{new (std::nothrow) char[kDownloadBufferSize]};  // null: none
+  size_t gatheredBytes = 0;
   bool started = false;
 
   void startTry() {
@@ -99,19 +99,19 @@ struct Download {
   }
 
   bool pass(const char* data, size_t size) {
-    if (!started || held == nullptr || size >= kDownloadBufferSize) {
+    if (!started || gathered == nullptr || size >= kDownloadBufferSize) {
       started = true;
       return flush() && sink.write(data, size);
     }
-    if (heldBytes + size > kDownloadBufferSize && !flush()) return false;
-    std::memcpy(held.get() + heldBytes, data, size);
-    heldBytes += size;
+    if (gatheredBytes + size > kDownloadBufferSize && !flush()) return false;
+    std::memcpy(gathered.get() + gatheredBytes, data, size);
+    gatheredBytes += size;
     return true;
   }
   bool flush() {
-    const size_t bytes = heldBytes;
-    heldBytes = 0;
-    return bytes == 0 || sink.write(held.get(), bytes);
+    const size_t bytes = gatheredBytes;
+    gatheredBytes = 0;
+    return bytes == 0 || sink.write(gathered.get(), bytes);
   }
 };
 
