@@ -33,6 +33,10 @@ Result ZipExtractor::extractAll(std::string zipPath, std::string destFolder) {
 
   // 5. Strictly in archive order; the first entry that fails ends the run.
   for (int32_t i = 0; i < count; ++i) {
+    if (beforeEntry && !beforeEntry(i, count)) {
+      lastResult = kZipCannotWrite;
+      return fail("TUnzipItem error code05");
+    }
     lastResult = getZipEntry(archive, i, entry);
     if (lastResult == kZipOk) lastResult = extractZipEntry(archive, i, entry.name);
     if (lastResult != kZipOk) return fail("TUnzipItem error code05");

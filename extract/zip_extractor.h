@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/result.h"
@@ -38,6 +39,10 @@ struct ZipExtractor {
   // zipPath only names it in the texts. Nobody can swap the package between
   // its download and its extraction by its name.
   files::NativeFile archiveFile = files::OutputFileTraits::invalid();
+
+  // When set, asked before each entry (its index, the entry count) whether
+  // to go on; false ends the run as an entry that cannot be written.
+  std::function<bool(int32_t index, int32_t count)> beforeEntry;
 
   ZipArchive archive;      // open during extractAll only
   int32_t lastResult = 0;  // of the last base-folder, get-entry or extract call

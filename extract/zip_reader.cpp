@@ -198,11 +198,20 @@ int32_t copyContent(ZipArchive& archive, zip_uint64_t index, const std::string& 
   // Made on the first piece: an entry that cannot even be opened leaves
   // nothing behind.
   files::OutputFile output;
-  const int32_t result = readZipEntry(archive, static_cast<int32_t>(index),
-                                      [&](const char* data, size_t size) {
-                                        if (!output) output = files::createOutputFile(target, facts.attributes);
-                                        return output && files::writeOutput(output, data, size);
-                                      });
+  // The free-space check counted the declared size: data past it is
+  // damage, and is neither written nor read on.
+  uint64_t left = facts.fullSize;
+  bool overrun = false;
+  const int32_t result = readZipEntry(archive, static_cast<int32_t>(index), [&](const char* data, size_t size) {
+    if (size > left) {
+      size = static_cast<size_t>(left);
+      overrun = true;
+    }
+    left -= size;
+    if (!output) output = files::createOutputFile(target, facts.attributes);
+    return output && (size == 0 || files::writeOutput(output, data, size)) && !overrun;
+  });
+  if (overrun) return kZipBadData;
   if (result != kZipOk) return result;
   if (!output) output = files::createOutputFile(target, facts.attributes);  // an empty file
   if (!output) return kZipCannotWrite;

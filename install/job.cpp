@@ -6,6 +6,7 @@
 
 #include "base/ascii.h"
 #include "base/product.h"
+#include "rollback/update_points.h"
 
 namespace {
 
@@ -13,6 +14,8 @@ constexpr char kNoPackageFile[] = " [file no exist]";
 // What a run whose unpacking left no program says when the extraction
 // itself reported nothing wrong.
 constexpr char kUnpackedNothing[] = "unzip error 03";
+// A test's stop between the extraction and the registration.
+constexpr char kStoppedAfterwards[] = "TUnzipItem error code05";
 
 // One run: the request, the steps, and what has been found so far.
 class Run {
@@ -35,6 +38,7 @@ class Run {
   bool download();
   void downloadFailed(Result error);
   void extractionFailed(InstallStep step, Result error);
+  void takenBack(InstallStep step, Result error);
   void installed();
   void reportEnd();
 
@@ -47,6 +51,8 @@ class Run {
 };
 
 InstallOutcome Run::go() {
+  // An update an earlier run left half-way is put right first.
+  ended(InstallStep::kRecovery, steps_.recoverInterruptedUpdates(request_.productFolder));
   if (request_.may.sendReports) ended(InstallStep::kStartReport, steps_.reportStart());
   start_ = steps_.secondsNow();
   observer_.stage(InstallStage::Started);
@@ -72,20 +78,37 @@ InstallOutcome Run::go() {
   if (request_.may.endRunningCopies) {
     ended(InstallStep::kEndRunningCopies, steps_.endRunningCopies(request_.product.name + ".exe"));
   }
-  ended(InstallStep::kCleanUp, steps_.removePreviousFiles(request_.productFolder));
+  // What the clean-up takes is set aside, so that a failure from here on
+  // leaves the installed product as it was.
+  const Result cleared = ended(InstallStep::kCleanUp, steps_.setPreviousFilesAside(request_.productFolder));
   observer_.stage(InstallStage::Extracting);
+  if (!cleared.ok()) {
+    takenBack(InstallStep::kCleanUp, cleared);
+    return outcome_;
+  }
 
   // STEP 5: unpack. An old program that survived a failed extraction is no
   // installation.
   const Result extracted = ended(InstallStep::kExtraction, steps_.extractPackage(request_.productFolder));
   if (!extracted.ok()) {
-    extractionFailed(InstallStep::kExtraction, extracted);
+    takenBack(InstallStep::kExtraction, extracted);
   } else if (!steps_.fileExists(productProgramOf(request_.productFolder))) {
-    extractionFailed(InstallStep::kExtraction, Result::failure(ErrorCode::kProgramMissing, kUnpackedNothing));
+    takenBack(InstallStep::kExtraction, Result::failure(ErrorCode::kProgramMissing, kUnpackedNothing));
   } else {
-    installed();
+    steps_.newFilesInPlace();
+    if (!passUpdatePoint(UpdatePoint::kExtracted)) {
+      takenBack(InstallStep::kExtraction, Result::failure(ErrorCode::kExtractionFailed, kStoppedAfterwards));
+    } else {
+      installed();
+    }
   }
   return outcome_;
+}
+
+// The update failed: the installed product comes back as it was.
+void Run::takenBack(InstallStep step, Result error) {
+  ended(InstallStep::kRestore, steps_.restorePreviousFiles());
+  extractionFailed(step, std::move(error));
 }
 
 // Five refusals (each followed by a pause) fall back to the fixed address;
@@ -173,12 +196,17 @@ void Run::installed() {
   observer_.stage(InstallStage::CreatingShortcuts);
   const std::string program = productProgramOf(request_.productFolder);
   if (request_.may.createLinks) ended(InstallStep::kLinks, steps_.createLinks(program, request_.product.name));
+  if (!passUpdatePoint(UpdatePoint::kBeforeRegistration)) {
+    takenBack(InstallStep::kRegistration, Result::failure(ErrorCode::kExtractionFailed, kStoppedAfterwards));
+    return;
+  }
   observer_.stage(InstallStage::Registering);
   const ProductRegistration registration{request_.chosenFolder, request_.product.name, outcome_.version,
                                          request_.product.publisher, request_.product.helpLink};
   if (ended(InstallStep::kRegistration, steps_.registerProduct(registration)).ok()) {
     steps_.pause(kUninstallEntryPauseMs);
   }
+  steps_.discardPreviousFiles();
   outcome_.stage = InstallStage::Done;
   observer_.stage(outcome_.stage);
   reportEnd();
@@ -203,6 +231,7 @@ std::string folderOf(const std::string& path) {
 const char* installStepName(InstallStep step) {
   switch (step) {
     case InstallStep::kNone: return "none";
+    case InstallStep::kRecovery: return "recovery";
     case InstallStep::kStartReport: return "start report";
     case InstallStep::kVersionCheck: return "version check";
     case InstallStep::kDownload: return "download";
@@ -210,6 +239,7 @@ const char* installStepName(InstallStep step) {
     case InstallStep::kEndRunningCopies: return "end running copies";
     case InstallStep::kCleanUp: return "clean-up";
     case InstallStep::kExtraction: return "extraction";
+    case InstallStep::kRestore: return "restore";
     case InstallStep::kLinks: return "links";
     case InstallStep::kRegistration: return "registration";
     case InstallStep::kEndReport: return "end report";

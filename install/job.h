@@ -29,6 +29,7 @@ inline constexpr int32_t ExtractFailed = -3;     // unpacking left no product pr
 // The operations of the run, in the order it first calls them.
 enum class InstallStep : uint8_t {
   kNone,
+  kRecovery,
   kStartReport,
   kVersionCheck,
   kDownload,
@@ -36,6 +37,7 @@ enum class InstallStep : uint8_t {
   kEndRunningCopies,
   kCleanUp,
   kExtraction,
+  kRestore,
   kLinks,
   kRegistration,
   kEndReport,

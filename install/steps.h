@@ -50,11 +50,21 @@ class InstallSteps {
   virtual Result checkPackage(const std::string& productFolder) = 0;
   // Ends running copies of `programName`, and waits a little for their end.
   virtual Result endRunningCopies(const std::string& programName) = 0;
-  // Clears what an earlier installation left in the folder (kept names stay).
-  virtual Result removePreviousFiles(const std::string& productFolder) = 0;
+  // Puts right an update of the folder that an earlier run left half-way
+  // (rollback/update_backup.h), before anything else of this run.
+  virtual Result recoverInterruptedUpdates(const std::string& productFolder) = 0;
+  // Clears what an earlier installation left in the folder (kept names
+  // stay) into a backup, which this run either restores or discards.
+  virtual Result setPreviousFilesAside(const std::string& productFolder) = 0;
   // Unpacks the package into the folder; kExtractionFailed with the
   // extraction's text otherwise.
   virtual Result extractPackage(const std::string& productFolder) = 0;
+  // The new files are all in place: an end from here on keeps them.
+  virtual void newFilesInPlace() = 0;
+  // Takes the update back: what it wrote goes, what was set aside returns.
+  virtual Result restorePreviousFiles() = 0;
+  // The update stays: what was set aside goes.
+  virtual void discardPreviousFiles() = 0;
   virtual bool fileExists(const std::string& path) = 0;
 
   // The desktop and Start-menu links to `program`, named `name`. Both are

@@ -10,6 +10,7 @@
 #include "base/log_line.h"
 #include "install/held_file.h"
 #include "install/steps.h"
+#include "rollback/update_backup.h"
 
 class SystemSteps final : public InstallSteps {
  public:
@@ -32,8 +33,12 @@ class SystemSteps final : public InstallSteps {
   PackageSize packageSize() override;
   Result checkPackage(const std::string& productFolder) override;
   Result endRunningCopies(const std::string& programName) override;
-  Result removePreviousFiles(const std::string& productFolder) override;
+  Result recoverInterruptedUpdates(const std::string& productFolder) override;
+  Result setPreviousFilesAside(const std::string& productFolder) override;
   Result extractPackage(const std::string& productFolder) override;
+  void newFilesInPlace() override { backup_.markExtracted(); }
+  Result restorePreviousFiles() override { return backup_.restore(); }
+  void discardPreviousFiles() override { backup_.discard(); }
   bool fileExists(const std::string& path) override;
   Result createLinks(const std::string& program, const std::string& name) override;
   Result registerProduct(const ProductRegistration& registration) override;
@@ -48,6 +53,7 @@ class SystemSteps final : public InstallSteps {
 
   LogLine log_;
   HeldFile package_;
+  UpdateBackup backup_;
   // The signature checks' set-up, done beside the download instead of
   // after it; joined before the first check and on every way out.
   std::thread signaturesPrepared_;

@@ -12,7 +12,7 @@
 #include "base/wide_text.h"
 #include "extract/package_check.h"
 #include "extract/zip_extractor.h"
-#include "install/previous_files.h"
+#include "rollback/update_points.h"
 #include "service/download.h"
 #include "service/http.h"
 #include "service/telemetry.h"
@@ -68,7 +68,7 @@ bool isMakersProgram(PackageCheck& check, int32_t index, std::string& why) {
 }  // namespace
 
 SystemSteps::SystemSteps(LogLine log)
-    : log_(std::move(log)), package_(temporaryFolder() + randomName(12) + ".zip") {
+    : log_(std::move(log)), package_(temporaryFolder() + randomName(12) + ".zip"), backup_(log_) {
   // A failure shows in every transfer.
   prepareTransfers();
 }
@@ -140,15 +140,24 @@ Result SystemSteps::endRunningCopies(const std::string& programName) {
   return Result::success();
 }
 
-Result SystemSteps::removePreviousFiles(const std::string& productFolder) {
-  ::removePreviousFiles(productFolder);
+Result SystemSteps::recoverInterruptedUpdates(const std::string& productFolder) {
+  ::recoverInterruptedUpdates(productFolder, log_);
   return Result::success();
+}
+
+Result SystemSteps::setPreviousFilesAside(const std::string& productFolder) {
+  return backup_.setPreviousFilesAside(productFolder);
 }
 
 Result SystemSteps::extractPackage(const std::string& productFolder) {
   // Read through the handle the package was made with.
   ZipExtractor extractor;
   extractor.archiveFile = package_.handle();
+  extractor.beforeEntry = [](int32_t index, int32_t count) {
+    return (index != 0 || passUpdatePoint(UpdatePoint::kFirstEntry)) &&
+           (index != count / 2 || passUpdatePoint(UpdatePoint::kMiddleEntry)) &&
+           (index != count - 1 || passUpdatePoint(UpdatePoint::kLastEntry));
+  };
   return extractor.extractAll(package_.path(), productFolder);
 }
 

@@ -35,6 +35,7 @@
 
 #include "base/ascii.h"
 #include "base/product.h"
+#include "rollback/update_backup.h"
 #include "base/wide_text.h"
 #include "base/win_handles.h"
 #include "product/uninstall.h"
@@ -262,8 +263,11 @@ Outcome removeProduct(const Options& options) {
   }
   if (!options.silent && !options.parent && !userAgrees()) return Outcome::AnsweredNo;
 
-  const std::vector<ManifestEntry> entries = readInstalledManifest(folder);
+  // An update that a run left half-way is put right first: the manifest
+  // read next is then the installed version's.
   endRunningProduct(kProductEndTimeoutMs);
+  recoverInterruptedUpdates(folder);
+  const std::vector<ManifestEntry> entries = readInstalledManifest(folder);
   RemovedFiles removed;
   removeEntries(folder, entries, removed);
   const int links = removeLinks();

@@ -19,7 +19,7 @@
 #include "base/win_handles.h"
 #include "bench/timing.h"
 #include "extract/package_check.h"
-#include "install/previous_files.h"
+#include "rollback/previous_files.h"
 #include "system/dll_search.h"
 #include "system/processes.h"
 #include "system/signature.h"

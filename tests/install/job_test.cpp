@@ -1,12 +1,14 @@
 // The install job's rules over scripted steps: which step runs when, what
 // each failure ends in, and the end report's texts. No network, no Windows.
 #include "install/job.h"
+#include "rollback/update_points.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,6 +46,7 @@ class FakeSteps : public InstallSteps {
       };
   Result packageCheck;
   Result extraction;
+  Result cleanUp;
   bool extractionWritesProgram = true;
   std::function<void()> duringExtraction = [] {};
   Result links;
@@ -101,9 +104,13 @@ class FakeSteps : public InstallSteps {
     calls.push_back("end running copies " + name);
     return Result::success();
   }
-  Result removePreviousFiles(const std::string& folder) override {
-    calls.push_back("clean-up " + folder);
+  Result recoverInterruptedUpdates(const std::string& folder) override {
+    calls.push_back("recovery " + folder);
     return Result::success();
+  }
+  Result setPreviousFilesAside(const std::string& folder) override {
+    calls.push_back("clean-up " + folder);
+    return cleanUp;
   }
   Result extractPackage(const std::string& folder) override {
     calls.push_back("extraction " + folder);
@@ -111,6 +118,12 @@ class FakeSteps : public InstallSteps {
     if (extractionWritesProgram) files.insert(kProgram);
     return extraction;
   }
+  void newFilesInPlace() override { calls.push_back("new files in place"); }
+  Result restorePreviousFiles() override {
+    calls.push_back("restore");
+    return Result::success();
+  }
+  void discardPreviousFiles() override { calls.push_back("discard previous files"); }
   bool fileExists(const std::string& path) override { return files.count(path) != 0; }
   Result createLinks(const std::string& program, const std::string& name) override {
     calls.push_back("links " + program + " " + name);
@@ -191,16 +204,19 @@ TEST(InstallJob, InstallsInTheFixedOrder) {
   EXPECT_EQ(ran.seen.events, kInstalled);
   const std::vector<int32_t> positions{13, 45, 85};  // -1 (size unknown) moves nothing
   EXPECT_EQ(ran.seen.positions, positions);
-  const std::vector<std::string> calls{"start report",
+  const std::vector<std::string> calls{"recovery D:\\Apps\\Korvane",
+                                       "start report",
                                        "version check",
                                        std::string("download ") + kAnnounced,
                                        "package check D:\\Apps\\Korvane",
                                        "end running copies Korvane.exe",
                                        "clean-up D:\\Apps\\Korvane",
                                        "extraction D:\\Apps\\Korvane",
+                                       "new files in place",
                                        "discard",
                                        "links D:\\Apps\\Korvane\\Korvane.exe Korvane",
                                        "registration",
+                                       "discard previous files",
                                        "end report"};
   EXPECT_EQ(steps.calls, calls);
   const std::vector<int> pauses{kDownloadEndPauseMs, kUninstallEntryPauseMs};
@@ -448,6 +464,44 @@ TEST(InstallJob, AnExtractionThatLeavesNoNewProgramFails) {
     EXPECT_FALSE(steps.called("registration"));
     EXPECT_FALSE(steps.made);
     EXPECT_EQ(steps.ends.back().text, c.text);
+  }
+}
+
+// Whatever fails between the clean-up and the registration, the files set
+// aside come back before the run ends, and nothing is registered.
+TEST(InstallJob, AFailedUpdateIsTakenBack) {
+  const struct {
+    const char* what;
+    Result cleanUp, extraction;
+    bool writesProgram;
+    std::optional<UpdatePoint> stopAt;
+    std::string text;
+  } cases[] = {
+      {"no backup", Result::failure(ErrorCode::kExtractionFailed, "TSetUnzipBaseDir error code03"), Result::success(),
+       true, std::nullopt, "TSetUnzipBaseDir error code03"},
+      {"extraction", Result::success(), Result::failure(ErrorCode::kExtractionFailed, "TUnzipItem error code05"), true,
+       std::nullopt, "TUnzipItem error code05"},
+      {"no program", Result::success(), Result::success(), false, std::nullopt, "unzip error 03"},
+      {"after the extraction", Result::success(), Result::success(), true, UpdatePoint::kExtracted,
+       "TUnzipItem error code05"},
+      {"before the registration", Result::success(), Result::success(), true, UpdatePoint::kBeforeRegistration,
+       "TUnzipItem error code05"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeSteps steps;
+    steps.cleanUp = c.cleanUp;
+    steps.extraction = c.extraction;
+    steps.extractionWritesProgram = c.writesProgram;
+    setUpdatePointHookForTesting([&c](UpdatePoint point) { return point != c.stopAt; });
+    const Ran ran = run(steps);
+    setUpdatePointHookForTesting(nullptr);
+    EXPECT_EQ(ran.outcome.stage, InstallStage::ExtractFailed);
+    EXPECT_EQ(std::count(steps.calls.begin(), steps.calls.end(), "restore"), 1);
+    EXPECT_EQ(std::count(steps.calls.begin(), steps.calls.end(), "registration"), 0);
+    EXPECT_EQ(std::count(steps.calls.begin(), steps.calls.end(), "discard previous files"), 0);
+    ASSERT_EQ(steps.ends.size(), 1u);
+    EXPECT_EQ(steps.ends[0].text.substr(0, c.text.size()), c.text) << steps.ends[0].text;
   }
 }
 

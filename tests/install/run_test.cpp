@@ -25,7 +25,7 @@
 #include "extract/zip_extractor.h"
 #include "install/held_file.h"
 #include "install/install.h"
-#include "install/previous_files.h"
+#include "rollback/previous_files.h"
 #include "install/system_steps.h"
 #include "service/download.h"
 #include "service/http.h"

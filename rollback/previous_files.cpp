@@ -1,4 +1,4 @@
-#include "install/previous_files.h"
+#include "rollback/previous_files.h"
 
 namespace {
 
@@ -20,6 +20,7 @@ bool isKept(std::wstring_view name) {
 
 CleanupAction cleanupActionFor(std::wstring_view name, uint32_t attributes) {
   if (name == L"." || name == L".." || isKept(name)) return CleanupAction::Leave;
+  if (name.rfind(kBackupFolderPrefix, 0) == 0) return CleanupAction::Leave;
   // We run elevated: following a junction planted here would delete files
   // anywhere on the machine, whatever other bits it carries.
   if ((attributes & kReparsePoint) != 0) return CleanupAction::Unlink;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "install/previous_files.h"
+#include "rollback/previous_files.h"
 
 namespace {
 
@@ -30,6 +30,9 @@ TEST(CleanUp, DecidesPerEntry) {
       {L"old.dll", kHidden | kReadOnly, CleanupAction::Delete},
       {L"\u65e5\u672c.dll", kArchive, CleanupAction::Delete},  // outside any one code page
       {L"data", kFolder, CleanupAction::Enter},
+      // An update's backup is the update's own business, never the clean-up's.
+      {L"~korvane-update-Ab3dE9xYz012", kFolder, CleanupAction::Leave},
+      {L"~korvane-update-planted", kFolder | kReparsePoint, CleanupAction::Leave},
       {L"desktop.ini", kSystem, CleanupAction::Leave},
       {L"cache", kFolder | kTemporary, CleanupAction::Leave},
       {L"secret.txt", kEncrypted, CleanupAction::Leave},

@@ -1,0 +1,58 @@
+// An update's backup of the installation it replaces. The clean-up moves
+// what it takes (previous_files.h) into a new folder inside the product
+// folder: a rename on the same volume, no copying, so the folder inherits
+// the product folder's rights. The folder's name ends in twelve random
+// characters and is made new, never taken over. Its journal (journal.h)
+// names each move before it is made and is flushed to the disk, so a run
+// that is killed, or a machine that restarts, can be put right by the next
+// installer or the uninstaller (recoverInterruptedUpdates). Windows only;
+// paths are UTF-8.
+#pragma once
+
+#include <string>
+
+#include "base/log_line.h"
+#include "base/result.h"
+#include "base/win_handles.h"
+#include "rollback/journal.h"
+
+class UpdateBackup {
+ public:
+  explicit UpdateBackup(LogLine log = {}) : log_(std::move(log)) {}
+  UpdateBackup(const UpdateBackup&) = delete;
+  UpdateBackup& operator=(const UpdateBackup&) = delete;
+
+  // The clean-up of `productFolder`, into a backup. A folder that does not
+  // exist yet, or holds nothing to take, needs none. A file that cannot be
+  // moved (in use) stays, as the clean-up always let it. Fails when the
+  // backup or its journal cannot be made (then nothing was moved), or when a
+  // test stops it at one of its points.
+  Result setPreviousFilesAside(const std::string& productFolder);
+  // The new files are all in place: a run ended from here on keeps them.
+  void markExtracted();
+  // Takes the update back: what it wrote goes, the previous files return,
+  // and the backup with them. Fails, keeping the backup, when a file
+  // cannot be put back.
+  Result restore();
+  // The update stays: the backup is deleted.
+  void discard();
+
+  // Whether a backup is held.
+  bool held() const { return !backup_.empty(); }
+
+ private:
+  void append(const std::string& line, bool flush);
+
+  LogLine log_;
+  std::wstring product_;  // ending in a backslash
+  std::wstring backup_;   // ending in a backslash; empty: none
+  ScopedHandle journalFile_;
+  Journal journal_;
+};
+
+// Puts right every update of `productFolder` that a run left half-way: the
+// previous files come back when the extraction had not finished (or was
+// being taken back), else the backup goes. A backup folder that is a link,
+// or whose journal is not one of ours, is left alone. `log` is told what
+// was found and done. Returns how many backups were put right.
+int recoverInterruptedUpdates(const std::string& productFolder, const LogLine& log = {});

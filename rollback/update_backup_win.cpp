@@ -1,0 +1,259 @@
+#include "rollback/update_backup.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/formatted.h"
+#include "base/wide_text.h"
+#include "rollback/previous_files.h"
+#include "rollback/update_points.h"
+#include "system/utilities.h"
+
+namespace {
+
+constexpr wchar_t kJournalName[] = L"journal.txt";
+// What the end of a failed update says, as for a base folder the
+// extraction cannot use.
+constexpr char kNoBackup[] = "TSetUnzipBaseDir error code03";
+// A journal is a few lines per file; anything larger is not one of ours.
+constexpr LONGLONG kJournalLimit = 16 << 20;
+
+std::wstring withoutSeparator(const std::wstring& folder) { return folder.substr(0, folder.size() - 1); }
+
+std::wstring backupFileOf(const std::wstring& backup, int64_t number) { return backup + std::to_wstring(number); }
+
+bool isLink(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool writeAll(HANDLE file, const std::string& text) {
+  DWORD written = 0;
+  return WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
+}
+
+// Deletes a file or a link; a read-only file too, which the clean-up may
+// have moved aside.
+void deleteEntry(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    RemoveDirectoryW(path.c_str());  // a folder link: never what it points to
+    return;
+  }
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    SetFileAttributesW(path.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  }
+  DeleteFileW(path.c_str());
+}
+
+// Whether every folder between `product` and `relative`'s file is a real
+// folder of the product: nothing put back may land elsewhere through a link
+// planted after the run ended.
+bool parentsAreRealFolders(const std::wstring& product, const std::wstring& relative) {
+  for (size_t at = relative.find(L'\\'); at != std::wstring::npos; at = relative.find(L'\\', at + 1)) {
+    const DWORD attributes = GetFileAttributesW((product + relative.substr(0, at)).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || isLink(attributes)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Takes an update back from its journal: what it wrote goes (once every
+// move was made; a file whose backup is missing stayed in place and is
+// left), then the previous files return, last first. `mark` writes a line
+// to the journal. True when every one is back.
+bool putBack(const std::wstring& product, const std::wstring& backup, Journal& journal,
+             const std::function<void(const char*)>& mark, const LogLine& log) {
+  if (journal.cleared && !journal.emptied) {
+    std::vector<std::wstring> stayed;
+    for (const JournalMove& move : journal.moves) {
+      if (GetFileAttributesW(backupFileOf(backup, move.number).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        stayed.push_back(toWide(CP_UTF8, move.path));
+      }
+    }
+    for (const PreviousFile& written : previousFilesIn(product)) {
+      bool keep = false;
+      for (const std::wstring& name : stayed) keep = keep || name == written.relative;
+      if (!keep) deleteEntry(written.path);
+    }
+    journal.emptied = true;
+    mark("emptied");
+  }
+  bool all = true;
+  for (auto move = journal.moves.rbegin(); move != journal.moves.rend(); ++move) {
+    const std::wstring from = backupFileOf(backup, move->number);
+    if (GetFileAttributesW(from.c_str()) == INVALID_FILE_ATTRIBUTES) continue;  // never moved
+    const std::wstring relative = toWide(CP_UTF8, move->path);
+    if (relative.empty() || !parentsAreRealFolders(product, relative) ||
+        !MoveFileExW(from.c_str(), (product + relative).c_str(), 0)) {
+      all = false;
+      if (log) log(formatted("update backup: %s could not be put back (%lu)", move->path.c_str(), GetLastError()));
+    }
+  }
+  return all;
+}
+
+// Deletes a backup: its files, its journal, the folder.
+void deleteBackup(const std::wstring& backup, const Journal& journal) {
+  for (const JournalMove& move : journal.moves) deleteEntry(backupFileOf(backup, move.number));
+  DeleteFileW((backup + kJournalName).c_str());
+  RemoveDirectoryW(withoutSeparator(backup).c_str());
+}
+
+}  // namespace
+
+void UpdateBackup::append(const std::string& line, bool flush) {
+  if (!journalFile_) return;
+  writeAll(journalFile_.get(), line);
+  if (flush) FlushFileBuffers(journalFile_.get());
+}
+
+Result UpdateBackup::setPreviousFilesAside(const std::string& productFolder) {
+  product_ = toWide(CP_UTF8, productFolder);
+  if (product_.empty()) return Result::failure(ErrorCode::kExtractionFailed, kNoBackup);
+  if (product_.back() != L'\\') product_ += L'\\';
+  const std::vector<PreviousFile> previous = previousFilesIn(product_);
+  if (previous.empty()) return Result::success();
+
+  const std::string name = randomName(12);
+  std::wstring backup = product_ + kBackupFolderPrefix + toWide(CP_UTF8, name) + L"\\";
+  // New, never one that is there already.
+  if (name.empty() || !CreateDirectoryW(withoutSeparator(backup).c_str(), nullptr)) {
+    const DWORD error = GetLastError();
+    if (log_) log_(formatted("update backup: the folder cannot be made (%lu)", error));
+    return Result::failure(ErrorCode::kExtractionFailed, kNoBackup, ErrorSource::kWin32, static_cast<int32_t>(error));
+  }
+  backup_ = std::move(backup);
+  journalFile_.reset(CreateFileW((backup_ + kJournalName).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+  // Every move is named, and on the disk, before the first is made.
+  std::string lines = std::string(kJournalFirstLine) + "\n";
+  for (size_t i = 0; i < previous.size(); ++i) {
+    JournalMove move{static_cast<int64_t>(i), toUtf8(previous[i].relative)};
+    lines += journalMoveLine(move.number, move.path);
+    journal_.moves.push_back(std::move(move));
+  }
+  if (!journalFile_ || !writeAll(journalFile_.get(), lines) || !FlushFileBuffers(journalFile_.get())) {
+    const DWORD error = GetLastError();
+    if (log_) log_(formatted("update backup: the journal cannot be written (%lu)", error));
+    journalFile_.reset();
+    DeleteFileW((backup_ + kJournalName).c_str());
+    RemoveDirectoryW(withoutSeparator(backup_).c_str());
+    backup_.clear();
+    journal_ = Journal{};
+    return Result::failure(ErrorCode::kExtractionFailed, kNoBackup, ErrorSource::kWin32, static_cast<int32_t>(error));
+  }
+
+  size_t stayed = 0;
+  for (size_t i = 0; i < previous.size(); ++i) {
+    // A file in use stays, as it always did; the extraction then decides.
+    if (!MoveFileExW(previous[i].path.c_str(), backupFileOf(backup_, static_cast<int64_t>(i)).c_str(), 0)) ++stayed;
+    const bool goOn = (i != 0 || passUpdatePoint(UpdatePoint::kFirstMove)) &&
+                      (i != previous.size() / 2 || passUpdatePoint(UpdatePoint::kHalfMoves));
+    if (!goOn) return Result::failure(ErrorCode::kExtractionFailed, kNoBackup);
+  }
+  journal_.cleared = true;
+  append("cleared\n", true);
+  if (log_) {
+    log_(formatted("update backup: %lu files set aside in %s, %lu stayed",
+                   static_cast<unsigned long>(previous.size() - stayed), toUtf8(withoutSeparator(backup_)).c_str(),
+                   static_cast<unsigned long>(stayed)));
+  }
+  return Result::success();
+}
+
+void UpdateBackup::markExtracted() {
+  journal_.extracted = true;
+  append("extracted\n", true);
+}
+
+Result UpdateBackup::restore() {
+  if (!held()) return Result::success();
+  journal_.restoring = true;
+  append("restoring\n", true);
+  const bool all = putBack(product_, backup_, journal_, [this](const char* line) { append(std::string(line) + "\n", true); },
+                           log_);
+  if (!all) return Result::failure(ErrorCode::kExtractionFailed, kNoBackup);
+  journalFile_.reset();
+  deleteBackup(backup_, journal_);
+  backup_.clear();
+  return Result::success();
+}
+
+void UpdateBackup::discard() {
+  if (!held()) return;
+  journalFile_.reset();
+  deleteBackup(backup_, journal_);
+  backup_.clear();
+}
+
+int recoverInterruptedUpdates(const std::string& productFolder, const LogLine& log) {
+  std::wstring product = toWide(CP_UTF8, productFolder);
+  if (product.empty()) return 0;
+  if (product.back() != L'\\') product += L'\\';
+  const DWORD attributes = GetFileAttributesW(withoutSeparator(product).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || isLink(attributes)) {
+    return 0;
+  }
+  std::vector<std::wstring> backups;
+  {
+    WIN32_FIND_DATAW entry{};
+    ScopedFind find(FindFirstFileW((product + kBackupFolderPrefix + L"*").c_str(), &entry));
+    if (!find) return 0;
+    do {
+      const std::string name = toUtf8(entry.cFileName);
+      if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || isLink(entry.dwFileAttributes)) {
+        if (log) log(formatted("update backup %s: not a folder of ours, left alone", name.c_str()));
+        continue;
+      }
+      backups.push_back(product + entry.cFileName + L"\\");
+    } while (FindNextFileW(find.get(), &entry));
+  }
+
+  int recovered = 0;
+  for (const std::wstring& backup : backups) {
+    const std::string name = toUtf8(withoutSeparator(backup));
+    ScopedHandle file(CreateFileW((backup + kJournalName).c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION facts{};
+    LARGE_INTEGER size{};
+    std::string text;
+    if (file && GetFileInformationByHandle(file.get(), &facts) && !isLink(facts.dwFileAttributes) &&
+        GetFileSizeEx(file.get(), &size) && size.QuadPart <= kJournalLimit) {
+      text.resize(static_cast<size_t>(size.QuadPart));
+      DWORD read = 0;
+      if (!text.empty() && (!ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr) ||
+                            read != text.size())) {
+        text.clear();
+      }
+    }
+    std::optional<Journal> journal = readJournal(text);
+    if (!journal) {
+      if (log) log(formatted("update backup %s: no journal of ours, left alone", name.c_str()));
+      continue;
+    }
+    if (journal->takenBack()) {
+      const auto mark = [&](const char* line) {
+        writeAll(file.get(), std::string(line) + "\n");
+        FlushFileBuffers(file.get());
+      };
+      if (!journal->restoring) mark("restoring");
+      journal->restoring = true;
+      const bool all = putBack(product, backup, *journal, mark, log);
+      if (log) log(formatted("update backup %s: an update ended half-way, taken back%s", name.c_str(),
+                             all ? "" : "; some files are still in the backup"));
+      if (!all) continue;
+    } else if (log) {
+      log(formatted("update backup %s: an update ended after its files were in place, kept", name.c_str()));
+    }
+    file.reset();
+    deleteBackup(backup, *journal);
+    ++recovered;
+  }
+  return recovered;
+}
