@@ -7,7 +7,8 @@ good one, and the programs the signature check is tried on.
 
 In FOLDER: page.zip (an HTML page, as a portal sends with status 200),
 cut.zip (the package cut in half), no-program.zip (without Korvane.exe),
-huge.zip (one entry declares 1 PiB unpacked), refused-name.zip (an entry
+huge.zip (one entry declares 1 PiB unpacked), grown.zip (one entry's data
+runs past the size it declares), refused-name.zip (an entry
 named lib/NUL.dll, last), unsigned.zip, tampered.zip, other-signer.zip (its
 Korvane.exe so), unsigned-uninstaller.zip; and programs/ with the same
 Korvane.exe signed.exe, unsigned.exe, tampered.exe, other-signer.exe.
@@ -68,26 +69,40 @@ def tampered(program):
     return program[:at] + bytes([program[at] ^ 0xFF]) + program[at + 1:]
 
 
-def huge(entries):
-    """The package and one more deflated entry that declares 2**50 bytes
-    unpacked (a zip64 field in both headers, as libzip checks they agree)."""
+def with_entry(entries, name, data, declared):
+    """The package and one more deflated entry `name` of `data` that declares
+    `declared` bytes unpacked, in both headers (libzip checks they agree);
+    beyond 32 bits in a zip64 field."""
     body = zip_bytes(entries)
     # Split the package at its central directory and add the entry in between.
     end = body.rindex(b"PK\x05\x06")
     count, cd_size, cd_offset = struct.unpack_from("<HII", body, end + 10)
-    name = b"data/huge.bin"
     deflate = zlib.compressobj(9, zlib.DEFLATED, -15)
-    data = deflate.compress(b"") + deflate.flush()
-    declared = 1 << 50
-    extra = struct.pack("<HHQ", 1, 8, declared)
-    fields = (45, 0, 8, 0, 0x5821, 0, len(data), 0xFFFFFFFF, len(name), len(extra))
-    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, *fields) + name + extra + data
-    central = (struct.pack("<IH", 0x02014B50, 45) + struct.pack("<HHHHHIIIHH", *fields)
+    packed = deflate.compress(data) + deflate.flush()
+    crc = zlib.crc32(data)
+    if declared >= 0xFFFFFFFF:
+        extra = struct.pack("<HHQ", 1, 8, declared)
+        fields = (45, 0, 8, 0, 0x5821, crc, len(packed), 0xFFFFFFFF, len(name), len(extra))
+    else:
+        extra = b""
+        fields = (20, 0, 8, 0, 0x5821, crc, len(packed), declared, len(name), 0)
+    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, *fields) + name + extra + packed
+    central = (struct.pack("<IH", 0x02014B50, fields[0]) + struct.pack("<HHHHHIIIHH", *fields)
                + struct.pack("<HHHII", 0, 0, 0, 0o100644 << 16, cd_offset) + name + extra)
     directory = body[cd_offset:cd_offset + cd_size] + central
     tail = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, count + 1, count + 1, len(directory),
                        cd_offset + len(local), 0)
     return body[:cd_offset] + local + directory + tail
+
+
+def huge(entries):
+    """One more entry, empty, that declares 2**50 bytes unpacked."""
+    return with_entry(entries, b"data/huge.bin", b"", 1 << 50)
+
+
+def grown(entries):
+    """One more entry, last, whose 256 KiB of data declare 1,000 bytes."""
+    return with_entry(entries, b"data/grown.bin", bytes(range(256)) * 1024, 1000)
 
 
 def main():
@@ -117,6 +132,7 @@ def main():
         "cut.zip": whole[:len(whole) // 2],
         "no-program.zip": zip_bytes([e for e in good if e[0].filename != PROGRAM]),
         "huge.zip": huge(good),
+        "grown.zip": grown(good),
         "refused-name.zip": zip_bytes(good + [(nul, b"not a device")]),
         "unsigned.zip": zip_bytes(replaced(good, PROGRAM, programs["unsigned.exe"])),
         "tampered.zip": zip_bytes(replaced(good, PROGRAM, programs["tampered.exe"])),

@@ -27,6 +27,8 @@
 #include "install/install.h"
 #include "rollback/previous_files.h"
 #include "install/system_steps.h"
+#include "rollback/update_backup.h"
+#include "rollback/update_points.h"
 #include "service/download.h"
 #include "service/http.h"
 #include "service/resume.h"
@@ -432,6 +434,196 @@ TEST_F(InstalledProduct, TheRunningProductIsEndedAndReplaced) {
   expectUpdate();
   EXPECT_FALSE(product.running());
   EXPECT_TRUE(filesUnder(productFolder())["Korvane.exe"] != installedFiles["Korvane.exe"]);
+}
+
+// An update that fails, or is ended from outside, at any point after the
+// clean-up begins: afterwards the product is as it was (or, once its new
+// files were all in place, the new version), the user's own files are
+// untouched, and no backup is left behind.
+class FailedUpdate : public InstalledProduct {
+ protected:
+  struct FileState {
+    std::string bytes;
+    DWORD attributes = 0;
+    bool operator==(const FileState& other) const {
+      return bytes == other.bytes && attributes == other.attributes;
+    }
+  };
+  using Product = std::map<std::string, FileState>;
+
+  void SetUp() override {
+    InstalledProduct::SetUp();
+    if (HasFatalFailure()) return;
+    addUsersFiles();
+  }
+
+  // The user's settings, a file of the user's, and an old file marked
+  // read-only and hidden: all must come back as they were.
+  void addUsersFiles() {
+    { std::ofstream(productFolder() + "\\set.ini") << "[user]\nlanguage=de\n"; }
+    { std::ofstream(productFolder() + "\\notes of mine.txt") << "do not lose this"; }
+    ASSERT_TRUE(SetFileAttributesA((productFolder() + "\\data\\config.ini").c_str(),
+                                   FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    before = productNow();
+  }
+
+  Product productNow() const {
+    Product state;
+    for (const auto& [name, bytes] : filesUnder(productFolder())) {
+      state[name] = {bytes, GetFileAttributesA((productFolder() + "\\" + name).c_str())};
+    }
+    return state;
+  }
+
+  // What an update leaves behind it: the names of backup folders.
+  std::vector<std::string> backupsLeft() const {
+    std::vector<std::string> left;
+    for (const auto& item : std::filesystem::directory_iterator(productFolder())) {
+      const std::string name = item.path().filename().string();
+      if (name.rfind("~korvane-update-", 0) == 0) left.push_back(name);
+    }
+    return left;
+  }
+
+  void expectAsBefore() {
+    EXPECT_TRUE(productNow() == before) << "the installed files changed";
+    EXPECT_TRUE(backupsLeft().empty());
+    std::string folder, version;
+    ASSERT_EQ(readProductRegistration(folder, version), 0);
+    EXPECT_EQ(version, "9.2.190");
+    RunningProduct product(productFolder());
+    EXPECT_TRUE(product.running()) << "the old Korvane.exe does not start";
+  }
+
+  // The settings the clean-up keeps, whatever version is installed. (Other
+  // files of the user's in the product folder go with a finished update,
+  // as the clean-up always took them.)
+  void expectSettingsKept() {
+    const Product now = productNow();
+    ASSERT_TRUE(now.count("set.ini"));
+    EXPECT_TRUE(now.at("set.ini") == before.at("set.ini"));
+  }
+
+  Product before;
+};
+
+const UpdatePoint kUpdatePoints[] = {UpdatePoint::kFirstMove,  UpdatePoint::kHalfMoves, UpdatePoint::kFirstEntry,
+                                     UpdatePoint::kMiddleEntry, UpdatePoint::kLastEntry, UpdatePoint::kExtracted,
+                                     UpdatePoint::kBeforeRegistration};
+
+TEST_F(FailedUpdate, AFailureAtAnyPointLeavesTheProductAsItWas) {
+  for (const UpdatePoint point : kUpdatePoints) {
+    SCOPED_TRACE(static_cast<int>(point));
+    offer("korvane-9.3.0.zip", "9.3.0");
+    setUpdatePointHookForTesting([point](UpdatePoint passed) { return passed != point; });
+    EXPECT_FALSE(run());
+    setUpdatePointHookForTesting(nullptr);
+    ASSERT_FALSE(stages().empty());
+    EXPECT_EQ(stages().back(), -3);
+    expectAsBefore();
+  }
+  expectUpdate();
+  expectSettingsKept();
+}
+
+// Ended from outside at each point, as a killed installer or a restarted
+// machine leaves an update: the next run puts the product back (or keeps
+// the new files, once they were all in place), then installs.
+TEST_F(FailedUpdate, AnUpdateEndedFromOutsideIsPutRightByTheNextRun) {
+  for (const UpdatePoint point : kUpdatePoints) {
+    SCOPED_TRACE(static_cast<int>(point));
+    offer("korvane-9.3.0.zip", "9.3.0");
+    const std::string marker = scratch.file("held-" + std::to_string(static_cast<int>(point)));
+    std::string command = std::string("\"") + KORVANE_UPDATE_HOLDER + "\" \"" + productFolder() + "\" " +
+                          std::to_string(static_cast<int>(point)) + " \"" + marker + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+    const ScopedHandle holder(info.hProcess);
+    CloseHandle(info.hThread);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!std::filesystem::exists(marker) && WaitForSingleObject(holder.get(), 50) == WAIT_TIMEOUT &&
+           std::chrono::steady_clock::now() < deadline) {
+    }
+    ASSERT_TRUE(std::filesystem::exists(marker)) << "the update never reached the point";
+    ASSERT_TRUE(TerminateProcess(holder.get(), 1));
+    WaitForSingleObject(holder.get(), INFINITE);
+
+    const bool kept = point == UpdatePoint::kExtracted || point == UpdatePoint::kBeforeRegistration;
+    EXPECT_FALSE(backupsLeft().empty()) << "the ended update left no backup";
+    // Every other time the next run does it, first of all.
+    if (static_cast<int>(point) % 2 == 1) {
+      expectUpdate();
+      EXPECT_TRUE(backupsLeft().empty());
+      expectSettingsKept();
+      offer("korvane.zip", "9.2.190");
+      ASSERT_TRUE(run());
+      addUsersFiles();
+      continue;
+    }
+    EXPECT_EQ(recoverInterruptedUpdates(productFolder()), 1);
+    EXPECT_TRUE(backupsLeft().empty());
+    if (kept) {
+      expectSettingsKept();
+      EXPECT_TRUE(productNow().at("Korvane.exe").bytes != before.at("Korvane.exe").bytes) << "the new files went";
+      RunningProduct product(productFolder());
+      EXPECT_TRUE(product.running());
+    } else {
+      expectAsBefore();
+    }
+    // The next run installs, and the cases go on from the old version again.
+    expectUpdate();
+    expectSettingsKept();
+    offer("korvane.zip", "9.2.190");
+    ASSERT_TRUE(run());
+    addUsersFiles();
+  }
+}
+
+TEST_F(FailedUpdate, AFileHeldOpenByAnotherProgramTakesTheUpdateBack) {
+  // Without sharing, as by a program that was not ended.
+  ScopedHandle held(CreateFileA((productFolder() + "\\data\\core.pak").c_str(), GENERIC_READ, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(held);
+  offer("korvane-9.3.0.zip", "9.3.0");
+  EXPECT_FALSE(run());
+  EXPECT_EQ(stages().back(), -3);
+  held.reset();
+  expectAsBefore();
+}
+
+TEST_F(FailedUpdate, AnEntryLargerThanItSaysTakesTheUpdateBack) {
+  offer("grown.zip", "9.3.0");
+  EXPECT_FALSE(run());
+  EXPECT_EQ(stages().back(), -3);
+  EXPECT_EQ(errorOf(endReport()).substr(0, 23), kRefusedEntry);
+  expectAsBefore();
+}
+
+// A backup folder whose journal names a path outside the product folder is
+// not ours: nothing is moved, deleted or put back anywhere.
+TEST_F(FailedUpdate, AJournalThatLeadsOutsideChangesNothing) {
+  const std::string outside = scratch.file("outside.txt");
+  { std::ofstream(outside) << "outside"; }
+  const std::string planted = productFolder() + "\\~korvane-update-planted";
+  std::filesystem::create_directories(planted);
+  { std::ofstream(planted + "\\0") << "planted"; }
+  {
+    std::ofstream journal(planted + "\\journal.txt", std::ios::binary);
+    journal << "korvane update journal 1\nmove 0 ..\\..\\outside.txt\ncleared\n";
+  }
+  Product withPlanted = productNow();
+  EXPECT_EQ(recoverInterruptedUpdates(productFolder()), 0);
+  EXPECT_TRUE(productNow() == withPlanted);
+  std::string kept;
+  std::getline(std::ifstream(outside), kept);
+  EXPECT_EQ(kept, "outside");
+  // And an update over it leaves it alone too.
+  expectUpdate();
+  EXPECT_TRUE(std::filesystem::exists(planted + "\\0"));
+  std::getline(std::ifstream(outside), kept);
+  EXPECT_EQ(kept, "outside");
 }
 
 // 64 MB through a line that breaks every 8 MB, stalls once and then is

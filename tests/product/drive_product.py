@@ -282,6 +282,34 @@ def case_uninstall_silent(args, bed, standin):
         bed.end_korvane()
 
 
+def case_uninstall_after_a_broken_update(args, bed, standin):
+    """An update ended half-way through its clean-up (its journal names the
+    two files it had moved aside so far): the uninstaller puts them back
+    before it removes anything, so it removes the whole installation and
+    leaves no backup behind."""
+    product, product_win = installed_with_user_files(args, bed, standin, "Korvane Broken Update")
+    backup = os.path.join(product, "~korvane-update-Xq7Rt2mPz9Lk")
+    os.makedirs(backup)
+    moved = ["Korvane.exe", "data/core.pak"]
+    lines = ["korvane update journal 1"]
+    for number, name in enumerate(moved):
+        os.replace(os.path.join(product, name), os.path.join(backup, str(number)))
+        lines.append(f"move {number} {name.replace('/', chr(92))}")
+    with open(os.path.join(backup, "journal.txt"), "w", newline="\n") as f:
+        f.write("\n".join(lines + [""]))
+    product_top = os.path.relpath(product, bed.drive_c)
+    kept = {os.path.join(product_top, p) for p in USER_FILES + ("data", "plugins")}
+    users = {p: v for p, v in bed.snapshot(product_top).items() if p in kept}
+
+    uninstaller = Program(args.build, [product_win + "\\unins000.exe", "/S"], env=bed.env)
+    check(uninstaller.wait(120) == 0, "the uninstaller ended with 0")
+    wait_until(lambda: not os.path.exists(os.path.join(product, "unins000.exe")), 30, "unins000.exe removed")
+    wait_until(lambda: not bed.uninstaller_copies(), 30, "the uninstaller's copy to go")
+    check(not os.path.exists(backup), "the backup is gone")
+    check_removed(args, bed, product)
+    check(bed.snapshot(product_top) == users, f"only the user's files left: {sorted(bed.snapshot(product_top))}")
+
+
 def case_outside_the_code_page(args, bed, standin):
     """Installed with /S into a folder no ANSI code page can name, Korvane
     starts from there and its uninstaller removes it all."""
