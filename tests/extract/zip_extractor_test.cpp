@@ -139,6 +139,16 @@ TEST_F(Extraction, PathLimitIsTheLastCharacterThatFits) {
   EXPECT_FALSE(fileContent(at(tooLong.substr(0, room))).has_value());
 }
 
+// The free-space check trusted the declared size: data past it is damage,
+// and is never written.
+TEST_F(Extraction, AnEntryLargerThanItSaysIsStoppedThere) {
+  writeZip(package, {{"first.txt", "1"}, {"grown.bin", sampleContent(200000, 6)}});
+  declareUnpackedSize(package, "grown.bin", 1000);
+  EXPECT_FALSE(extract());
+  EXPECT_EQ(errorText, "TUnzipItem error code05");
+  EXPECT_LE(fileContent(at("grown.bin")).value_or("").size(), 1000u);
+}
+
 TEST_F(Extraction, FailuresGiveTheirTexts) {
   const std::string missing = scratch.file("missing.zip");
   const std::string notZip = scratch.file("notzip.zip");

@@ -108,6 +108,24 @@ void corruptEntryData(const std::string& path, const std::string& name) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << *bytes;
 }
 
+void declareUnpackedSize(const std::string& path, const std::string& name, uint32_t size) {
+  std::optional<std::string> bytes = fileContent(path);
+  ASSERT_TRUE(bytes.has_value());
+  // The local header holds the size at offset 22 and the name at 30; the
+  // central one at 24 and 46.
+  const auto patch = [&](const std::string& signature, size_t sizeAt, size_t nameAt) {
+    for (size_t at = bytes->find(signature); at != std::string::npos; at = bytes->find(signature, at + 1)) {
+      if (bytes->compare(at + nameAt, name.size(), name) != 0) continue;
+      for (int i = 0; i < 4; ++i) (*bytes)[at + sizeAt + i] = static_cast<char>(size >> (8 * i));
+      return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(patch(std::string("PK\x03\x04", 4), 22, 30));
+  ASSERT_TRUE(patch(std::string("PK\x01\x02", 4), 24, 46));
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << *bytes;
+}
+
 std::string sampleContent(size_t size, unsigned seed) {
   static const char* const words[] = {"korvane ", "setup ",  "module ", "0x1f2e ",
                                       "render\n", "table\t", "value=",  "{}[]; "};

@@ -41,6 +41,10 @@ void writeZip(const std::string& path, const std::vector<FixtureEntry>& entries)
 // that it no longer matches its checksum.
 void corruptEntryData(const std::string& path, const std::string& name);
 
+// Makes both headers of the first entry called `name` declare `size` bytes
+// unpacked, whatever its data holds.
+void declareUnpackedSize(const std::string& path, const std::string& name, uint32_t size);
+
 // `size` bytes of text-like data that deflate shrinks but cannot skip.
 std::string sampleContent(size_t size, unsigned seed);
 
