@@ -54,7 +54,7 @@ log "builds (bench, bench-win64)"
 quietly cmake --preset bench
 quietly cmake --build --preset bench --target extract_bench toolkit_bench
 quietly cmake --preset bench-win64
-windows_targets=(KorvaneSetup korvane_package download_bench install_bench install_parts setup_bench
+windows_targets=(KorvaneSetup korvane_package download_bench install_bench install_parts update_cleanup setup_bench
                  bare_window handover_bench handover_peer extract_bench)
 quietly cmake --build --preset bench-win64 --target "${windows_targets[@]}"
 
@@ -262,6 +262,11 @@ done >"$results/install.txt"
 # product the last round installed.
 wine_run "$win/bench/install_parts.exe" "$(winpath "$data/$(package "$install_mb")")" \
   'C:\Program Files (x86)\Korvane' >"$results/install_parts.txt"
+
+log "update clean-up: a $handover_mb MB product set aside and discarded, beside deleted, $rounds rounds"
+wine_run "$win/bench/update_cleanup.exe" "$(winpath "$data/$(package "$handover_mb")")" \
+  'C:\Korvane Update Bench' "$rounds" >"$results/update_cleanup.txt" ||
+  { echo "bench: update_cleanup failed: see above" >&2; exit 1; }
 
 for mb in "${memory_sizes[@]}"; do
   log "peak memory: KorvaneSetup.exe installing a $mb MB package"

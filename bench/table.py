@@ -182,6 +182,16 @@ def build(r):
     else:
         t.missing("Whole install overhead", "<= 0.5 s beside the fixed pauses")
 
+    # The clean-up of an update.
+    u = r.get("update_cleanup", {})
+    if "update.backup" in u and "update.delete_only" in u:
+        ratio = u["update.backup"] / u["update.delete_only"]
+        t.add(f"Update clean-up, {u['update.files']:.0f} files: set aside into a backup, then the backup deleted",
+              f"{u['update.backup']:.3f} s", f"the files deleted at once: {u['update.delete_only']:.3f} s",
+              f"{ratio:.2f} x", "<= 1.2 x", ratio <= 1.2)
+    else:
+        t.missing("Update clean-up with a backup", "<= 1.2 x the delete-only clean-up")
+
     # Peak memory.
     memory = sorted((v["package.mb"], v["memory.install"]) for k, v in r.items()
                     if k.startswith("memory_") and "memory.install" in v)
