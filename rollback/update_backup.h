@@ -41,7 +41,8 @@ class UpdateBackup {
   bool held() const { return !backup_.empty(); }
 
  private:
-  void append(const std::string& line, bool flush);
+  // Adds to the journal; false when it could not be written (or flushed).
+  bool append(const std::string& line, bool flush);
 
   LogLine log_;
   std::wstring product_;  // ending in a backslash

@@ -107,10 +107,8 @@ void deleteBackup(const std::wstring& backup, const Journal& journal) {
 
 }  // namespace
 
-void UpdateBackup::append(const std::string& line, bool flush) {
-  if (!journalFile_) return;
-  writeAll(journalFile_.get(), line);
-  if (flush) FlushFileBuffers(journalFile_.get());
+bool UpdateBackup::append(const std::string& line, bool flush) {
+  return journalFile_ && writeAll(journalFile_.get(), line) && (!flush || FlushFileBuffers(journalFile_.get()));
 }
 
 Result UpdateBackup::setPreviousFilesAside(const std::string& productFolder) {
@@ -157,8 +155,13 @@ Result UpdateBackup::setPreviousFilesAside(const std::string& productFolder) {
                       (i != previous.size() / 2 || passUpdatePoint(UpdatePoint::kHalfMoves));
     if (!goOn) return Result::failure(ErrorCode::kExtractionFailed, kNoBackup);
   }
+  // Without it on the disk, a run ended during the extraction could not
+  // tell the new files from the previous ones: no extraction then.
+  if (!append("cleared\n", true)) {
+    if (log_) log_(formatted("update backup: the journal cannot be written (%lu)", GetLastError()));
+    return Result::failure(ErrorCode::kExtractionFailed, kNoBackup);
+  }
   journal_.cleared = true;
-  append("cleared\n", true);
   if (log_) {
     log_(formatted("update backup: %lu files set aside in %s, %lu stayed",
                    static_cast<unsigned long>(previous.size() - stayed), toUtf8(withoutSeparator(backup_)).c_str(),
@@ -176,8 +179,8 @@ Result UpdateBackup::restore() {
   if (!held()) return Result::success();
   journal_.restoring = true;
   append("restoring\n", true);
-  const bool all = putBack(product_, backup_, journal_, [this](const char* line) { append(std::string(line) + "\n", true); },
-                           log_);
+  const bool all = putBack(
+      product_, backup_, journal_, [this](const char* line) { append(std::string(line) + "\n", true); }, log_);
   if (!all) return Result::failure(ErrorCode::kExtractionFailed, kNoBackup);
   journalFile_.reset();
   deleteBackup(backup_, journal_);
