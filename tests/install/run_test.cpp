@@ -131,6 +131,12 @@ std::vector<std::string> requestPaths() {
   return paths;
 }
 
+// How many requests the stand-in recorded for `path`.
+int requestsFor(const std::string& path) {
+  const std::vector<std::string> paths = requestPaths();
+  return static_cast<int>(std::count(paths.begin(), paths.end(), path));
+}
+
 std::string endReport() {
   const int count = standin::count();
   for (int i = count - 1; i >= 0; --i) {
@@ -223,9 +229,7 @@ TEST_F(InstallRun, BothDownloadsFailingBeforeDataEndTheRun) {
   ASSERT_GT(error.size(), suffix.size());
   EXPECT_EQ(error.substr(error.size() - suffix.size()), suffix);
   EXPECT_NE(error, "download error" + suffix);  // the second transfer's own text
-  int packageRequests = 0;
-  for (const std::string& path : requestPaths()) packageRequests += path == "/products/korvane.zip";
-  EXPECT_EQ(packageRequests, 2);
+  EXPECT_EQ(requestsFor("/products/korvane.zip"), 2);
 }
 
 // A server that stays busy: eight tries of each address, then the end.
@@ -235,9 +239,7 @@ TEST_F(InstallRun, LineThatNeverRecoversEndsTheRun) {
   const std::vector<int32_t> expected{1, 2, -2};
   EXPECT_EQ(events, expected);
   EXPECT_EQ(errorOf(endReport()), "HTTP response code said error [file no exist]");
-  int packageRequests = 0;
-  for (const std::string& path : requestPaths()) packageRequests += path == "/products/korvane.zip";
-  EXPECT_EQ(packageRequests, 2 * kDownloadTries);
+  EXPECT_EQ(requestsFor("/products/korvane.zip"), 2 * kDownloadTries);
 }
 
 TEST_F(InstallRun, TransferWithoutDataTriesNoFallback) {
@@ -672,9 +674,7 @@ TEST_F(InstallRun, CancelDuringAWaitEndsTheRunAtOnce) {
   EXPECT_LT(ended - cancelled, std::chrono::seconds(2));
   const std::string error = errorOf(endReport());
   EXPECT_EQ(error, "Operation was aborted by an application callback [cancelled by user]");
-  int packageRequests = 0;
-  for (const std::string& path : requestPaths()) packageRequests += path == "/products/korvane.zip";
-  EXPECT_EQ(packageRequests, 1);
+  EXPECT_EQ(requestsFor("/products/korvane.zip"), 1);
 }
 
 // What another process could try on the package: each one true when it

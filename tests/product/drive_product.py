@@ -239,6 +239,22 @@ def installed_with_user_files(args, bed, standin, name):
     return product, folder_win + "\\Korvane"
 
 
+def users_files(bed, product):
+    """The product folder as the bed names it, and what an uninstall must
+    leave there: the user's files and the package's folders that hold them."""
+    product_top = os.path.relpath(product, bed.drive_c)
+    kept = {os.path.join(product_top, p) for p in USER_FILES + ("data", "plugins")}
+    return product_top, {p: v for p, v in bed.snapshot(product_top).items() if p in kept}
+
+
+def uninstall_silently(args, bed, product, product_win):
+    uninstaller = Program(args.build, [product_win + "\\unins000.exe", "/S"], env=bed.env)
+    check(uninstaller.wait(120) == 0, "the uninstaller ended with 0")
+    # The copy in the temporary folder finishes after the first run ends.
+    wait_until(lambda: not os.path.exists(os.path.join(product, "unins000.exe")), 30, "unins000.exe removed")
+    wait_until(lambda: not bed.uninstaller_copies(), 30, "the uninstaller's copy to go")
+
+
 def check_removed(args, bed, product):
     for name in package_entries(args.package):
         if name != "data":  # holds the user's file
@@ -257,20 +273,12 @@ def case_uninstall_silent(args, bed, standin):
     running = Program(args.build, [product_win + "\\Korvane.exe"], env=bed.env)
     try:
         bed.korvane_window(args.version)
-        product_top = os.path.relpath(product, bed.drive_c)
+        product_top, users = users_files(bed, product)
         # What may change outside: the links, the temporary folder (where the
         # uninstaller runs from) and Korvane's log.
         leave_out = (product_top, bed.temp, bed.log_folder) + LINKS
         outside = bed.snapshot(leave_out=leave_out)
-        # The user's, and the package's folder that holds one of them.
-        kept = {os.path.join(product_top, p) for p in USER_FILES + ("data", "plugins")}
-        users = {p: v for p, v in bed.snapshot(product_top).items() if p in kept}
-
-        uninstaller = Program(args.build, [product_win + "\\unins000.exe", "/S"], env=bed.env)
-        check(uninstaller.wait(120) == 0, "the uninstaller ended with 0")
-        # The copy in the temporary folder finishes after the first run ends.
-        wait_until(lambda: not os.path.exists(os.path.join(product, "unins000.exe")), 30, "unins000.exe removed")
-        wait_until(lambda: not bed.uninstaller_copies(), 30, "the uninstaller's copy to go")
+        uninstall_silently(args, bed, product, product_win)
         running.wait(30)
 
         check_removed(args, bed, product)
@@ -297,14 +305,8 @@ def case_uninstall_after_a_broken_update(args, bed, standin):
         lines.append(f"move {number} {name.replace('/', chr(92))}")
     with open(os.path.join(backup, "journal.txt"), "w", newline="\n") as f:
         f.write("\n".join(lines + [""]))
-    product_top = os.path.relpath(product, bed.drive_c)
-    kept = {os.path.join(product_top, p) for p in USER_FILES + ("data", "plugins")}
-    users = {p: v for p, v in bed.snapshot(product_top).items() if p in kept}
-
-    uninstaller = Program(args.build, [product_win + "\\unins000.exe", "/S"], env=bed.env)
-    check(uninstaller.wait(120) == 0, "the uninstaller ended with 0")
-    wait_until(lambda: not os.path.exists(os.path.join(product, "unins000.exe")), 30, "unins000.exe removed")
-    wait_until(lambda: not bed.uninstaller_copies(), 30, "the uninstaller's copy to go")
+    product_top, users = users_files(bed, product)
+    uninstall_silently(args, bed, product, product_win)
     check(not os.path.exists(backup), "the backup is gone")
     check_removed(args, bed, product)
     check(bed.snapshot(product_top) == users, f"only the user's files left: {sorted(bed.snapshot(product_top))}")

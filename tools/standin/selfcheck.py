@@ -125,6 +125,15 @@ def read_head(sock):
     return head.decode("latin-1"), rest
 
 
+def read_to_end(sock, got=b""):
+    """`got` and whatever follows it until the peer closes."""
+    while True:
+        more = sock.recv(65536)
+        if not more:
+            return got
+        got += more
+
+
 # ---------------------------------------------------------------- checks
 
 def check_certificates(s):
@@ -368,11 +377,7 @@ def check_ranges(s):
         c = socket.create_connection(("127.0.0.1", s.http), timeout=10)
         c.sendall(b"GET " + path + b" HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + extra + b"\r\n")
         head, rest = read_head(c)
-        while True:
-            more = c.recv(65536)
-            if not more:
-                break
-            rest += more
+        rest = read_to_end(c, rest)
         c.close()
         return head, rest
 
@@ -469,6 +474,7 @@ def check_package(s):
         try:
             sock.sendall(b"GET /products/korvane.zip HTTP/1.1\r\nHost: x\r\n\r\n")
             head, got = read_head(sock)
+            # Piece by piece, not read_to_end: what came before the reset counts.
             while True:
                 chunk = sock.recv(65536)
                 if not chunk:
