@@ -2,34 +2,45 @@
 
 #include <windows.h>
 
+#include <knownfolders.h>
+#include <shlobj.h>
+
 #include "base/formatted.h"
 #include "base/product.h"
 #include "base/wide_text.h"
+#include "system/folder_rights.h"
 #include "system/registration.h"
 #include "system/utilities.h"
+
+std::string defaultInstallFolder() {
+  // Not a literal "C:\Program Files (x86)": on 32-bit Windows, or a system
+  // on another drive, that folder does not exist and any user could make it.
+  PWSTR path = nullptr;
+  const HRESULT found = SHGetKnownFolderPath(FOLDERID_ProgramFilesX86, KF_FLAG_DONT_VERIFY, nullptr, &path);
+  std::string folder = SUCCEEDED(found) && path != nullptr ? fromWide(CP_UTF8, path) : std::string();
+  CoTaskMemFree(path);
+  return folder;
+}
 
 std::string proposedInstallFolder() {
   std::string folder;
   std::string version;
   // The version only has to be there: a key without one is no installation.
   if (readProductRegistration(folder, version) == 0) return folder;
-  return defaultInstallFolder;
+  return defaultInstallFolder();
 }
 
 Result checkInstallFolder(const std::string& folder) {
-  const auto refused = [](std::string why, DWORD error) {
-    return Result::failure(ErrorCode::kFileSystem, std::move(why), ErrorSource::kWin32, error);
-  };
   if (folder.empty() || !pathExists(folder)) {
-    return refused(formatted("the folder does not exist: %s", folder.c_str()), ERROR_PATH_NOT_FOUND);
+    return Result::failure(ErrorCode::kFileSystem, formatted("the folder does not exist: %s", folder.c_str()),
+                           ErrorSource::kWin32, ERROR_PATH_NOT_FOUND);
   }
-  const std::string product = productFolderOf(folder) + "\\";
-  if (!pathExists(product) && !CreateDirectoryW(toWide(CP_UTF8, product).c_str(), nullptr)) {
-    return refused(formatted("cannot make %s", product.c_str()), GetLastError());
-  }
+  const std::string product = productFolderOf(folder);
+  if (Result made = makeProtectedFolder(product, FolderRights::kProduct); !made.ok()) return made;
   static constexpr char kProbe[] = {'0', '9'};
-  if (!writeWholeFile(product + ".lifile", kProbe, sizeof kProbe)) {
-    return refused(formatted("cannot write into %s", product.c_str()), GetLastError());
+  if (!writeWholeFile(product + "\\.lifile", kProbe, sizeof kProbe)) {
+    return Result::failure(ErrorCode::kFileSystem, formatted("cannot write into %s\\", product.c_str()),
+                           ErrorSource::kWin32, GetLastError());
   }
   return Result::success();
 }

@@ -33,13 +33,23 @@ else()
   set(_maker_site "https://www.tenbrook.com")
   set(_test_ca "")
 endif()
-# Whose signature the package's programs must carry: the common name of the
-# signing certificate. The build signs the demo product with a test
-# certificate of this name (tools/package/sign.py).
+# Whose signature the package's programs must carry: the signing
+# certificate's subject (common name, organisation, country where set) and
+# the CAs that may have issued it. The build signs the demo product with a
+# test certificate of this subject, issued by the first of these CAs
+# (tools/package/sign.py).
 if(KORVANE_TEST_BUILD)
   set(_maker_signer "Korvane Test Code Signing")
+  set(_maker_organisation "Korvane Test")
+  set(_maker_country "DE")
+  set(_maker_issuers "Korvane Test Code Signing CA")
 else()
   set(_maker_signer "Tenbrook Technology Co., Ltd")
+  set(_maker_organisation "Tenbrook Technology Co., Ltd")
+  set(_maker_country "")
+  set(_maker_issuers "DigiCert Trusted G4 Code Signing RSA4096 SHA384 2021 CA1"
+                     "Sectigo Public Code Signing CA R36"
+                     "GlobalSign GCC R45 CodeSigning CA 2020")
 endif()
 
 set(KORVANE_VERSION_CHECK_HOST "${_version_host}" CACHE STRING "Host of the version check (plain http)")
@@ -47,6 +57,17 @@ set(KORVANE_TELEMETRY_HOST "${_telemetry_host}" CACHE STRING "Host of the instal
 set(KORVANE_DOWNLOAD_HOST "${_download_host}" CACHE STRING "The only host packages are accepted from (https)")
 set(KORVANE_MAKER_SITE "${_maker_site}" CACHE STRING "Address of the maker's web site")
 set(KORVANE_MAKER_SIGNER "${_maker_signer}" CACHE STRING "Common name of the certificate that signs the product's programs")
+set(KORVANE_MAKER_ORGANISATION "${_maker_organisation}" CACHE STRING "Organisation of that certificate's subject")
+set(KORVANE_MAKER_COUNTRY "${_maker_country}" CACHE STRING "Country of that certificate's subject (empty: not compared)")
+set(KORVANE_MAKER_ISSUERS "${_maker_issuers}" CACHE STRING "Common names of the CAs that may issue that certificate (a list; a renewal adds one)")
+# The subject as openssl writes it, for signing the test packages.
+set(KORVANE_MAKER_SUBJECT "/O=${KORVANE_MAKER_ORGANISATION}/CN=${KORVANE_MAKER_SIGNER}")
+if(NOT KORVANE_MAKER_COUNTRY STREQUAL "")
+  set(KORVANE_MAKER_SUBJECT "/C=${KORVANE_MAKER_COUNTRY}${KORVANE_MAKER_SUBJECT}")
+endif()
+list(GET KORVANE_MAKER_ISSUERS 0 KORVANE_MAKER_FIRST_ISSUER)
+# As the items of a C++ array; the names hold no quote or backslash.
+list(JOIN KORVANE_MAKER_ISSUERS "\", \"" KORVANE_MAKER_ISSUERS_TEXT)
 set(KORVANE_TEST_CA_FILE "${_test_ca}" CACHE STRING "CA file handed to every transfer; empty trusts the system store")
 
 configure_file(${PROJECT_SOURCE_DIR}/base/settings.h.in

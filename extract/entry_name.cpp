@@ -42,6 +42,39 @@ bool isDeviceName(std::string_view component) {
   return (last >= '0' && last <= '9') || last == 0xB9 || last == 0xB2 || last == 0xB3;
 }
 
+// A character no Windows name may hold. ":" among them: "Korvane.exe:x" is
+// a stream of Korvane.exe and "Korvane.exe::$DATA" the file itself, so an
+// entry so named would change a program that was checked under its name.
+bool isForbiddenCharacter(char c) {
+  return static_cast<unsigned char>(c) < 0x20 || c == ':' || c == '<' || c == '>' || c == '"' || c == '|' ||
+         c == '?' || c == '*';
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A component of the form Windows gives short (8.3) names: one to six
+// characters, "~", digits, and an extension of at most three. Such a name
+// may already stand for another file of its folder ("KORVAN~1.EXE" for
+// Korvane.exe), whatever the archive calls it. Windows drops trailing dots
+// and blanks when it makes a file, so they do not hide the form.
+bool hasShortNameForm(std::string_view component) {
+  while (!component.empty() && (component.back() == '.' || component.back() == ' ')) component.remove_suffix(1);
+  const size_t dot = component.find('.');
+  std::string_view stem = component.substr(0, dot);
+  if (dot != std::string_view::npos) {
+    const std::string_view extension = component.substr(dot + 1);
+    if (extension.size() > 3 || extension.find('.') != std::string_view::npos) return false;
+  }
+  size_t digits = 0;
+  while (digits < stem.size() && isDigit(stem[stem.size() - 1 - digits])) ++digits;
+  if (digits == 0 || digits == stem.size() || stem[stem.size() - 1 - digits] != '~') return false;
+  stem.remove_suffix(digits + 1);
+  // Counted in characters, not in bytes of UTF-8.
+  size_t characters = 0;
+  for (const char c : stem) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return characters >= 1 && characters <= 6;
+}
+
 }  // namespace
 
 std::string makeSafeEntryName(std::string_view name, char separator) {
@@ -64,8 +97,11 @@ std::string makeSafeEntryName(std::string_view name, char separator) {
 
 bool isSafeEntryName(std::string_view name) {
   if (!name.empty() && isNameSeparator(name.front())) return false;
+  for (const char c : name) {
+    if (isForbiddenCharacter(c)) return false;
+  }
   for (const std::string_view part : components(name)) {
-    if (part == ".." || isDeviceName(part)) return false;
+    if (part == ".." || isDeviceName(part) || hasShortNameForm(part)) return false;
   }
   return true;
 }

@@ -12,10 +12,13 @@
 // end; it may be empty ("../" names the base folder itself).
 std::string makeSafeEntryName(std::string_view name, char separator);
 
-// True when `name` can be joined to a base folder without leaving it: no
-// separator at its start, no ".." component, and no component that Windows
-// takes for a device (CON, NUL, COM1, LPT1.txt, ...) instead of a file. The
-// empty name is the base folder itself.
+// True when `name` can be joined to a base folder without leaving it or
+// standing for another file there: no separator at its start, no ".."
+// component, no component that Windows takes for a device (CON, NUL, COM1,
+// LPT1.txt, ...) instead of a file, none of the form of a short name
+// ("KORVAN~1.EXE"), and no character Windows never allows in a name (":",
+// which names a stream, < > " | ? * and the control characters). The empty
+// name is the base folder itself.
 bool isSafeEntryName(std::string_view name);
 
 // True when `text` is well-formed UTF-8: shortest forms only, no surrogate

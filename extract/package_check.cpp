@@ -7,6 +7,7 @@
 namespace {
 
 constexpr uint64_t kSpareBytes = 16ull << 20;
+constexpr uint32_t kMaxHeaderPointer = 64 * 1024;
 
 // The first component of a safe entry name that names something, and
 // whether more follow: "." stands for the folder it is in.
@@ -21,6 +22,21 @@ std::string_view firstComponent(std::string_view name, bool& more) {
 
 }  // namespace
 
+std::optional<bool> isWindowsProgram(std::string_view head, size_t& needed) {
+  constexpr size_t kHeaderPointer = 0x3C;
+  needed = kHeaderPointer + 4;
+  if (head.size() >= 2 && head.substr(0, 2) != "MZ") return false;
+  if (head.size() < needed) return std::nullopt;
+  uint32_t pointer = 0;
+  for (int i = 3; i >= 0; --i) pointer = (pointer << 8) | static_cast<unsigned char>(head[kHeaderPointer + i]);
+  // Too far to read for a check (Windows' own programs point within the
+  // first kilobyte): taken for a program, which must then be signed.
+  if (pointer > kMaxHeaderPointer) return true;
+  needed = static_cast<size_t>(pointer) + 4;
+  if (head.size() < needed) return std::nullopt;
+  return head.substr(pointer, 4) == std::string_view("PE\0\0", 4);
+}
+
 uint64_t spaceNeeded(uint64_t unpackedSize) {
   const uint64_t slack = unpackedSize / 64 + kSpareBytes;
   return unpackedSize > UINT64_MAX - slack ? UINT64_MAX : unpackedSize + slack;
@@ -33,6 +49,7 @@ std::string rootFileKey(std::string_view name) {
 
 Result PackageCheck::run(const std::string& zipPath, const std::string& destFolder, uint64_t freeBytes) {
   program = uninstaller = -1;
+  programs.clear();
   unpackedSize = 0;
   refusal.clear();
   const auto fail = [&](std::string text, std::string why) {
@@ -54,6 +71,7 @@ Result PackageCheck::run(const std::string& zipPath, const std::string& destFold
   const std::string programKey = rootFileKey(kProgramName);
   const std::string uninstallerKey = rootFileKey(kUninstallerName);
   bool programIsFolder = false;
+  std::vector<int32_t> fileEntries;
   for (int32_t i = 0; i < count; ++i) {
     if (getZipEntry(archive, i, entry) != kZipOk) {
       return fail("TUnzipItem error code05", formatted("entry %d: its name is refused or unreadable", i));
@@ -62,6 +80,7 @@ Result PackageCheck::run(const std::string& zipPath, const std::string& destFold
       return fail("TUnzipItem error code05", formatted("entry %d \"%s\": path too long", i, entry.name.c_str()));
     }
     unpackedSize = entry.fullSize > UINT64_MAX - unpackedSize ? UINT64_MAX : unpackedSize + entry.fullSize;
+    if ((entry.attributes & files::kFolder) == 0) fileEntries.push_back(i);
     bool more = false;
     const std::string key = rootFileKey(firstComponent(entry.name, more));
     const bool folder = more || (entry.attributes & files::kFolder) != 0;
@@ -79,6 +98,21 @@ Result PackageCheck::run(const std::string& zipPath, const std::string& destFold
     return fail("TUnzipItem error code05", formatted("needs %llu bytes, %llu are free",
                                                      static_cast<unsigned long long>(spaceNeeded(unpackedSize)),
                                                      static_cast<unsigned long long>(freeBytes)));
+  }
+  for (const int32_t i : fileEntries) {
+    // Read as far as the answer needs: the start, then the PE header.
+    std::string head;
+    size_t needed = 64;
+    std::optional<bool> isProgram;
+    while (!isProgram) {
+      const size_t asked = needed;
+      if (readZipEntryHead(archive, i, asked, head) != kZipOk) {
+        return fail("TUnzipItem error code05", formatted("entry %d: its data cannot be read", i));
+      }
+      isProgram = isWindowsProgram(head, needed);
+      if (!isProgram && head.size() < asked) isProgram = false;  // shorter than its header says
+    }
+    if (*isProgram) programs.push_back(i);
   }
   return Result::success();
 }

@@ -6,7 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "extract/files.h"
@@ -29,7 +32,8 @@ struct PackageCheck {
   //                                   not a ZIP archive, cut short, inconsistent
   //   "TSetUnzipBaseDir error code03" destFolder refused
   //   "TGetZipItem error code04"      the entry count cannot be read
-  //   "TUnzipItem error code05"       a name refused, or it does not fit
+  //   "TUnzipItem error code05"       a name refused, it does not fit, or
+  //                                   the start of an entry cannot be read
   //   "unzip error 03"                no Korvane.exe at the root, or not a file
   Result run(const std::string& zipPath, const std::string& destFolder, uint64_t freeBytes);
 
@@ -41,11 +45,20 @@ struct PackageCheck {
   // last of each name: extraction writes in archive order); -1 for none.
   int32_t program = -1;
   int32_t uninstaller = -1;
+  // Every file entry that is a Windows program or library by its content
+  // (isWindowsProgram), whatever its name: each must be the maker's.
+  std::vector<int32_t> programs;
   uint64_t unpackedSize = 0;  // of every entry, as the archive declares them
   // For the log: which entry broke which rule ("entry 3: its name is
   // refused or unreadable"); empty when the package passed.
   std::string refusal;
 };
+
+// Whether a file that starts with `head` is a Windows program or library:
+// "MZ", and the PE signature where the header's e_lfanew points (one that
+// points beyond 64 KiB counts as a program). Yes, no, or (nullopt) the head
+// is too short to tell: read `needed` bytes.
+std::optional<bool> isWindowsProgram(std::string_view head, size_t& needed);
 
 // Besides the entries themselves: room for cluster slack and the file
 // system's own records, 1/64 of the size and 16 MiB more.

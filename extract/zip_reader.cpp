@@ -222,7 +222,59 @@ int32_t copyContent(ZipArchive& archive, zip_uint64_t index, const std::string& 
 
 void ZipArchiveTraits::close(Handle handle) noexcept { zip_discard(handle); }
 
+bool zipDirectoryWithinLimits(const ZipFileReader& read, uint64_t fileSize) {
+  constexpr size_t kEndRecord = 22;     // without its comment
+  constexpr size_t kLocator = 20;       // the zip64 end record's locator, just before the end record
+  constexpr size_t kZip64Record = 56;   // without its extensible data
+  constexpr size_t kMaxComment = 0xFFFF;
+  constexpr size_t kTailSize = kEndRecord + kMaxComment + kLocator;
+  if (fileSize < kEndRecord) return true;  // no archive; libzip says so
+  const uint64_t tailStart = fileSize > kTailSize ? fileSize - kTailSize : 0;
+  std::string tail;
+  if (!read(tailStart, static_cast<size_t>(fileSize - tailStart), tail)) return false;
+  const auto bytes = [](const std::string& text, size_t at, int count) {
+    return littleEndian(reinterpret_cast<const zip_uint8_t*>(text.data()) + at, count);
+  };
+  for (size_t at = 0; at + kEndRecord <= tail.size(); ++at) {
+    if (bytes(tail, at, 4) != 0x06054B50) continue;
+    uint64_t entries = bytes(tail, at + 10, 2);
+    uint64_t size = bytes(tail, at + 12, 4);
+    uint64_t offset = bytes(tail, at + 16, 4);
+    uint64_t recordAt = tailStart + at;
+    if (at >= kLocator && bytes(tail, at - kLocator, 4) == 0x07064B50) {
+      const uint64_t zip64At = bytes(tail, at - kLocator + 8, 8);
+      std::string record;
+      if (zip64At > fileSize - kZip64Record || !read(zip64At, kZip64Record, record) ||
+          record.size() != kZip64Record || bytes(record, 0, 4) != 0x06064B50) {
+        continue;  // not where it says: no zip64 archive, and libzip will say so
+      }
+      entries = bytes(record, 32, 8);
+      size = bytes(record, 40, 8);
+      offset = bytes(record, 48, 8);
+      recordAt = zip64At;
+    }
+    if (offset > recordAt || size > recordAt - offset) continue;
+    if (entries > kMaxZipEntries || size > kMaxZipDirectoryBytes) return false;
+  }
+  return true;
+}
+
 namespace {
+
+// The archive file's size and any bytes of it, for the limits' check; the
+// source is opened and closed again around each read.
+bool readSource(zip_source_t* source, uint64_t offset, size_t size, std::string& bytes) {
+  if (zip_source_open(source) != 0) return false;
+  bytes.resize(size);
+  bool whole = zip_source_seek(source, static_cast<zip_int64_t>(offset), SEEK_SET) == 0;
+  for (size_t done = 0; whole && done < size;) {
+    const zip_int64_t got = zip_source_read(source, bytes.data() + done, size - done);
+    whole = got > 0;
+    done += whole ? static_cast<size_t>(got) : 0;
+  }
+  zip_source_close(source);
+  return whole;
+}
 
 // The archive of a source that `open` makes for libzip.
 template <typename Open>
@@ -234,10 +286,18 @@ ZipArchive openFromSource(Open&& open, int32_t& result) {
   ScopedSource source(open(&error));
   zip_stat_t status;
   zip_stat_init(&status);
+  const bool sized = source && zip_source_stat(source.get(), &status) == 0 && (status.valid & ZIP_STAT_SIZE) != 0;
   // libzip takes an empty file for an empty archive; it is no ZIP archive.
-  const bool empty = source && zip_source_stat(source.get(), &status) == 0 &&
-                     (status.valid & ZIP_STAT_SIZE) != 0 && status.size == 0;
-  zip_t* zip = source && !empty ? zip_open_from_source(source.get(), ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
+  const bool empty = sized && status.size == 0;
+  const bool withinLimits =
+      sized && zipDirectoryWithinLimits(
+                   [&source](uint64_t offset, size_t size, std::string& bytes) {
+                     return readSource(source.get(), offset, size, bytes);
+                   },
+                   status.size);
+  zip_t* zip = source && !empty && withinLimits
+                   ? zip_open_from_source(source.get(), ZIP_RDONLY | ZIP_CHECKCONS, &error)
+                   : nullptr;
   const bool outOfMemory = zip_error_code_zip(&error) == ZIP_ER_MEMORY;
   zip_error_fini(&error);
   if (zip == nullptr) {
@@ -246,6 +306,11 @@ ZipArchive openFromSource(Open&& open, int32_t& result) {
   }
   (void)source.take();  // the archive owns it now
   archive.zip.reset(zip);
+  // The count libzip read, whichever end record it chose.
+  if (static_cast<uint64_t>(zip_get_num_entries(zip, 0)) > kMaxZipEntries) {
+    archive.zip.reset();
+    return archive;
+  }
   archive.chunk.reset(new (std::nothrow) char[kChunkSize]);
   if (!archive.chunk) {
     archive.zip.reset();
@@ -357,6 +422,27 @@ int32_t readZipEntry(ZipArchive& archive, int32_t index, const ZipSink& sink) {
     if (read == 0) return kZipOk;
     if (!sink(archive.chunk.get(), static_cast<size_t>(read))) return kZipCannotWrite;
   }
+}
+
+int32_t readZipEntryHead(ZipArchive& archive, int32_t index, size_t size, std::string& head) {
+  head.clear();
+  if (!archive) return kZipBadArgument;
+  if (index < 0 || index >= zip_get_num_entries(archive.zip.get(), 0)) return kZipBadArgument;
+  ScopedEntryFile source(zip_fopen_index(archive.zip.get(), static_cast<zip_uint64_t>(index), 0));
+  if (!source) return failureOf(zip_error_code_zip(zip_get_error(archive.zip.get())));
+  head.resize(size);
+  size_t done = 0;
+  while (done < size) {
+    const zip_int64_t read = zip_fread(source.get(), head.data() + done, size - done);
+    if (read < 0) {
+      head.clear();
+      return failureOf(zip_error_code_zip(zip_file_get_error(source.get())));
+    }
+    if (read == 0) break;
+    done += static_cast<size_t>(read);
+  }
+  head.resize(done);
+  return kZipOk;
 }
 
 int32_t closeZip(ZipArchive& archive) {

@@ -60,10 +60,28 @@ struct ZipArchive {
   explicit operator bool() const noexcept { return static_cast<bool>(zip); }
 };
 
+// The most an archive may hold: more entries, or a larger central
+// directory, and it is not opened (libzip would hold all of it in memory).
+inline constexpr uint64_t kMaxZipEntries = 65535;
+inline constexpr uint64_t kMaxZipDirectoryBytes = 64ull << 20;
+
+// Reads `size` bytes at `offset` of an archive file into `bytes`; false
+// when they cannot be had.
+using ZipFileReader = std::function<bool(uint64_t offset, size_t size, std::string& bytes)>;
+
+// False when an end-of-directory record near the end of an archive of
+// `fileSize` bytes (its zip64 record too, where one is located) declares
+// more than kMaxZipEntries entries or a central directory larger than
+// kMaxZipDirectoryBytes. Every record that could be the archive's counts,
+// not only the one a reader would pick; one whose directory would not fit
+// before it is none.
+bool zipDirectoryWithinLimits(const ZipFileReader& read, uint64_t fileSize);
+
 // Opens the file `path` for reading, with libzip's consistency checks (the
 // local headers must agree with the central directory). On failure the
 // archive is none and `result` says why: kZipCannotOpen for a missing,
-// unreadable, non-ZIP or inconsistent file, kZipOutOfMemory.
+// unreadable, non-ZIP or inconsistent file or one beyond the limits above,
+// kZipOutOfMemory.
 ZipArchive openZip(const std::string& path, int32_t& result);
 // The same through a file the caller holds open for reading; it stays open
 // (the archive reads through a duplicate of its own).
@@ -104,6 +122,11 @@ using ZipSink = std::function<bool(const char* data, size_t size)>;
 // kZipEncrypted, kZipBadData (what was handed over may be wrong),
 // kZipCannotWrite when the sink stops, kZipOutOfMemory.
 int32_t readZipEntry(ZipArchive& archive, int32_t index, const ZipSink& sink);
+
+// The first `size` bytes of entry `index` (fewer when it is shorter) into
+// `head`, unchecked: the checksum covers the whole entry. The same failures
+// as readZipEntry.
+int32_t readZipEntryHead(ZipArchive& archive, int32_t index, size_t size, std::string& head);
 
 // Releases the archive (the file is not changed) and forgets the base
 // folder. kZipBadArgument when none was open.

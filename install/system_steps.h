@@ -4,6 +4,7 @@
 #pragma once
 
 #include <climits>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -47,9 +48,25 @@ class SystemSteps final : public InstallSteps {
 
   // Test hook: the fixed pauses last at most `milliseconds`.
   void setPauseLimitForTesting(int milliseconds) { pauseLimit_ = milliseconds; }
+  // Test hook: the package's largest size, and the room it must leave on
+  // the temporary folder's volume (kMaxPackageBytes, kKeptFreeBytes).
+  void setPackageLimitsForTesting(uint64_t maxBytes, uint64_t keptFreeBytes) {
+    maxPackageBytes_ = maxBytes;
+    keptFreeBytes_ = keptFreeBytes;
+  }
+
+  // No package is larger; a download past it stops and fails.
+  static constexpr uint64_t kMaxPackageBytes = 4ull << 30;
+  // A download stops and fails rather than leave less room than this on the
+  // temporary folder's volume: the system needs it more than we do.
+  static constexpr uint64_t kKeptFreeBytes = 1ull << 30;
 
  private:
   void awaitSignatureChecks();
+  // Whether `size` more bytes of the package are welcome; logs why not.
+  bool packageMayGrow(size_t size);
+  // Whether the product's programs, as installed, are still the maker's.
+  Result checkInstalledPrograms(const std::string& productFolder);
 
   LogLine log_;
   HeldFile package_;
@@ -58,4 +75,9 @@ class SystemSteps final : public InstallSteps {
   // after it; joined before the first check and on every way out.
   std::thread signaturesPrepared_;
   int pauseLimit_ = INT_MAX;
+  uint64_t maxPackageBytes_ = kMaxPackageBytes;
+  uint64_t keptFreeBytes_ = kKeptFreeBytes;
+  uint64_t packageBytes_ = 0;     // written into the package so far
+  uint64_t nextSpaceCheck_ = 0;   // at this size the free room is asked again
+  bool packageHasUninstaller_ = false;
 };

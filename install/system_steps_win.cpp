@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <vector>
 #include <cstdio>
 #include <ctime>
 #include <system_error>
@@ -10,6 +11,7 @@
 #include "base/formatted.h"
 #include "base/settings.h"
 #include "base/wide_text.h"
+#include "base/win_handles.h"
 #include "extract/package_check.h"
 #include "extract/zip_extractor.h"
 #include "rollback/update_points.h"
@@ -20,12 +22,15 @@
 #include "system/processes.h"
 #include "system/registration.h"
 #include "system/shortcuts.h"
+#include "system/folder_rights.h"
 #include "system/signature.h"
 #include "system/utilities.h"
 
 namespace {
 
 constexpr char kSystem[] = "win";
+// How often a download asks again how much room is left.
+constexpr uint64_t kSpaceCheckBytes = 16ull << 20;
 
 // Free bytes for us on the volume of `folder`, which may not exist yet: the
 // nearest folder on its way that does. When no answer comes at all, no
@@ -40,6 +45,18 @@ uint64_t freeSpaceFor(std::string folder) {
     // Down to the drive's root, with its separator: "C:" alone is another folder.
     folder.resize(cut == 2 && folder[1] == ':' ? cut + 1 : cut);
   }
+}
+
+// Whether the program open as `file` carries the maker's valid signature;
+// `why` says what was found otherwise.
+bool isMakersSignature(HANDLE file, const std::string& path, std::string& why) {
+  const SignatureCheck signature = checkSignature(file, path, makerSigner());
+  if (signature.trusted) return true;
+  why = formatted("not signed by the maker (WinVerifyTrust 0x%08lX%s%s%s%s)",
+                  static_cast<unsigned long>(signature.status), signature.subject.empty() ? "" : ", signer ",
+                  signature.subject.c_str(), signature.issuer.empty() ? "" : ", issued by ",
+                  signature.issuer.c_str());
+  return false;
 }
 
 // Whether entry `index` of the checked package is a program the maker
@@ -57,12 +74,7 @@ bool isMakersProgram(PackageCheck& check, int32_t index, std::string& why) {
     why = "its data cannot be read";
     return false;
   }
-  const SignatureCheck signature = checkSignature(copy.handle(), copy.path(), settings::makerSigner);
-  if (signature.trusted) return true;
-  why = formatted("not signed by %s (WinVerifyTrust 0x%08lX%s%s)", settings::makerSigner,
-                  static_cast<unsigned long>(signature.status), signature.subject.empty() ? "" : ", signer ",
-                  signature.subject.c_str());
-  return false;
+  return isMakersSignature(copy.handle(), copy.path(), why);
 }
 
 }  // namespace
@@ -101,12 +113,35 @@ Result SystemSteps::download(const std::string& address, const PercentReport& pr
   // or through what is there), on its first bytes, and stays held by us
   // from then until it is deleted. A name taken already fails the transfer;
   // whatever is there stays.
+  packageBytes_ = nextSpaceCheck_ = 0;
   const DownloadSink sink{[this](const char* data, size_t size) {
+                            if (!packageMayGrow(size)) return false;
                             if (!package_.created() && !package_.create()) return false;
+                            packageBytes_ += size;
                             return package_.write(data, size);
                           },
-                          [this] { return package_.rewind(); }};
+                          [this] {
+                            packageBytes_ = nextSpaceCheck_ = 0;
+                            return package_.rewind();
+                          }};
   return downloadFile(address, sink, progress, log_);
+}
+
+bool SystemSteps::packageMayGrow(size_t size) {
+  if (size > maxPackageBytes_ || packageBytes_ > maxPackageBytes_ - size) {
+    if (log_) log_(formatted("package refused: larger than %llu bytes", static_cast<unsigned long long>(maxPackageBytes_)));
+    return false;
+  }
+  if (packageBytes_ + size < nextSpaceCheck_) return true;
+  nextSpaceCheck_ = packageBytes_ + kSpaceCheckBytes;
+  // Room for what comes until the next look, and what must stay free.
+  const uint64_t free = freeSpaceFor(temporaryFolder());
+  if (free >= keptFreeBytes_ && free - keptFreeBytes_ >= kSpaceCheckBytes + size) return true;
+  if (log_) {
+    log_(formatted("package refused: the temporary folder's volume would keep less than %llu bytes free (%llu are)",
+                   static_cast<unsigned long long>(keptFreeBytes_), static_cast<unsigned long long>(free)));
+  }
+  return false;
 }
 
 PackageSize SystemSteps::packageSize() {
@@ -125,9 +160,16 @@ Result SystemSteps::checkPackage(const std::string& productFolder) {
     if (log_) log_(formatted("package refused: %s", check.refusal.c_str()));
     return checked;
   }
-  for (const int32_t program : {check.program, check.uninstaller}) {
+  packageHasUninstaller_ = check.uninstaller >= 0;
+  // Every program and library, whatever its name says, and the two the
+  // product is started and removed by, whatever their content says.
+  std::vector<int32_t> programs = check.programs;
+  for (const int32_t named : {check.program, check.uninstaller}) {
+    if (named >= 0 && std::find(programs.begin(), programs.end(), named) == programs.end()) programs.push_back(named);
+  }
+  for (const int32_t program : programs) {
     std::string why;
-    if (program >= 0 && !isMakersProgram(check, program, why)) {
+    if (!isMakersProgram(check, program, why)) {
       if (log_) log_(formatted("package refused: entry %d: %s", static_cast<int>(program), why.c_str()));
       return Result::failure(ErrorCode::kPackageRefused, "TUnzipItem error code05");
     }
@@ -146,6 +188,13 @@ Result SystemSteps::recoverInterruptedUpdates(const std::string& productFolder) 
 }
 
 Result SystemSteps::setPreviousFilesAside(const std::string& productFolder) {
+  // Before anything is walked or written there: nobody but administrators
+  // may replace a program in it, or a folder of it with a link, meanwhile
+  // or afterwards.
+  if (Result protectedFolder = makeProtectedFolder(productFolder, FolderRights::kProduct); !protectedFolder.ok()) {
+    if (log_) log_(formatted("the product folder's rights: %s", protectedFolder.text.c_str()));
+    return protectedFolder;
+  }
   return backup_.setPreviousFilesAside(productFolder);
 }
 
@@ -158,7 +207,33 @@ Result SystemSteps::extractPackage(const std::string& productFolder) {
            (index != count / 2 || passUpdatePoint(UpdatePoint::kMiddleEntry)) &&
            (index != count - 1 || passUpdatePoint(UpdatePoint::kLastEntry));
   };
-  return extractor.extractAll(package_.path(), productFolder);
+  Result extracted = extractor.extractAll(package_.path(), productFolder);
+  return extracted.ok() ? checkInstalledPrograms(productFolder) : extracted;
+}
+
+// Checked again as they lie in the product folder, each held so that
+// nobody can change it while it is read: what the package check saw is not
+// necessarily what was written.
+Result SystemSteps::checkInstalledPrograms(const std::string& productFolder) {
+  std::vector<const char*> names{kProgramName};
+  if (packageHasUninstaller_) names.push_back(kUninstallerName);
+  for (const char* name : names) {
+    const std::string path = productFolder + "\\" + name;
+    const ScopedHandle held(CreateFileW(toWide(CP_UTF8, path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    std::string why;
+    if (!held || !GetFileInformationByHandle(held.get(), &information)) {
+      why = formatted("cannot be held (Win32 error %lu)", GetLastError());
+    } else if ((information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+      why = "not a file";
+    } else if (isMakersSignature(held.get(), path, why)) {
+      continue;
+    }
+    if (log_) log_(formatted("installed %s refused: %s", name, why.c_str()));
+    return Result::failure(ErrorCode::kExtractionFailed, "TUnzipItem error code05");
+  }
+  return Result::success();
 }
 
 bool SystemSteps::fileExists(const std::string& path) { return pathExists(path); }

@@ -18,14 +18,10 @@ bool isKeptName(std::string_view name) {
   return false;
 }
 
+// Empty (a doubled separator) or what Windows trims to something else; the
+// characters no name holds are isSafeEntryName's.
 bool isAcceptedComponent(std::string_view part) {
-  // Empty (a doubled separator) or what Windows trims to something else.
-  if (part.empty() || part.back() == '.' || part.back() == ' ') return false;
-  for (const char c : part) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || std::string_view("<>:\"|?*").find(c) != std::string_view::npos) return false;
-  }
-  return true;
+  return !part.empty() && part.back() != '.' && part.back() != ' ';
 }
 
 }  // namespace

@@ -17,11 +17,13 @@
 // copy ended without saying it was done.
 //
 // Why a copy: a running program's file cannot be deleted, and this one lies
-// in the folder it removes. The copy is opened delete-on-close before it is
-// started and the handle is handed down to it, so the file goes when the copy
-// ends (Wine deletes it then; Windows may keep a file whose image is still
-// mapped while the last handle closes); every first run also deletes what
-// copies earlier runs left behind.
+// in the folder it removes. The copy is written into a new folder of the
+// temporary folder that only administrators may enter (product/private_copy.h),
+// held so that nobody can change it until it has started, and that handle,
+// delete-on-close, is handed down to it, so the file goes when the copy ends
+// (Wine deletes it then; Windows may keep a file whose image is still mapped
+// while the last handle closes); every first run also deletes what copies of
+// earlier runs left behind.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -38,6 +40,7 @@
 #include "rollback/update_backup.h"
 #include "base/wide_text.h"
 #include "base/win_handles.h"
+#include "product/private_copy.h"
 #include "product/uninstall.h"
 #include "system/dll_search.h"
 #include "system/utilities.h"
@@ -133,27 +136,6 @@ std::string refusal(const std::string& folder) {
   return {};
 }
 
-void deleteLeftCopies(const std::string& temp) {
-  const std::wstring folder = toWide(CP_UTF8, temp) + L"\\";
-  WIN32_FIND_DATAW entry{};
-  const ScopedFind find(FindFirstFileW((folder + toWide(CP_UTF8, kCopyPrefix) + L"*.exe").c_str(), &entry));
-  if (!find) return;
-  do {
-    // One that still runs refuses, and waits for the next time.
-    DeleteFileW((folder + entry.cFileName).c_str());
-  } while (FindNextFileW(find.get(), &entry));
-}
-
-std::string copyOf(const std::string& program, const std::string& temp) {
-  const std::string stem = temp + "\\" + kCopyPrefix + std::to_string(GetCurrentProcessId()) + "-";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string copy = stem + std::to_string(attempt) + ".exe";
-    if (CopyFileW(toWide(CP_UTF8, program).c_str(), toWide(CP_UTF8, copy).c_str(), TRUE)) return copy;
-    if (GetLastError() != ERROR_FILE_EXISTS) break;
-  }
-  return {};
-}
-
 // Starts `program` in `folder`, handing down `inherited` and no other handle.
 ScopedHandle startHandingDown(const std::string& program, std::string commandLine, const std::string& folder,
                               std::vector<HANDLE> inherited) {
@@ -191,7 +173,7 @@ Outcome handOver(const Options& options) {
   }
   if (!options.silent && !userAgrees()) return Outcome::AnsweredNo;
 
-  deleteLeftCopies(temp);
+  removeLeftCopies(temp, kCopyPrefix);
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   ScopedHandle self;
   DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), self.receive(), SYNCHRONIZE,
@@ -199,24 +181,21 @@ Outcome handOver(const Options& options) {
   const ScopedHandle done(CreateEventA(&inheritable, TRUE, FALSE, nullptr));
   ScopedHandle copyProcess;
   // Delete-on-close first. A system that will not start a program from a
-  // file held so gets a plain copy, which a later run deletes.
+  // file held so gets a copy that is not, which a later run deletes. Only a
+  // copy made and held here is ever started.
   for (const bool deleteOnClose : {true, false}) {
-    const std::string copy = temp.empty() ? std::string() : copyOf(program, temp);
-    if (copy.empty() || !self || !done) break;
-    // Closed at the end of this pass: the copy holds its own by then.
-    ScopedHandle copyFile;
-    if (deleteOnClose) {
-      copyFile.reset(CreateFileW(toWide(CP_UTF8, copy).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inheritable,
-                                 OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-    }
+    if (temp.empty() || !self || !done) break;
+    // Held until the end of this pass: the copy has started by then, and
+    // holds its own.
+    PrivateCopy copy;
+    if (!copy.make(program, temp + "\\" + kCopyPrefix + randomName(12), "unins000.exe", deleteOnClose)) continue;
     std::vector<HANDLE> inherited{self.get(), done.get()};
-    if (copyFile) inherited.push_back(copyFile.get());
-    const std::string commandLine = "\"" + copy + "\" \"/product=" + folder + "\" /parent=" +
+    if (deleteOnClose) inherited.push_back(copy.held());
+    const std::string commandLine = "\"" + copy.path() + "\" \"/product=" + folder + "\" /parent=" +
                                     numberOf(self.get()) + " /done=" + numberOf(done.get()) +
                                     (options.silent ? " /S" : "");
-    copyProcess = startHandingDown(copy, commandLine, temp, inherited);
+    copyProcess = startHandingDown(copy.path(), commandLine, temp, inherited);
     if (copyProcess) break;
-    if (!copyFile) DeleteFileW(toWide(CP_UTF8, copy).c_str());
   }
   if (!copyProcess) {
     tell(options, "Korvane cannot be removed: the uninstaller could not start from " + temp + ".", MB_ICONERROR);

@@ -9,9 +9,16 @@ constexpr uint32_t kTemporary = 0x100;
 constexpr uint32_t kEncrypted = 0x4000;
 constexpr uint32_t kReparsePoint = 0x400;
 
+wchar_t toLowerAscii(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; }
+
+// Without regard to case, as Windows opens them: the product asks for
+// set.ini and is handed Set.ini.
 bool isKept(std::wstring_view name) {
   for (const std::wstring_view kept : {L"set.ini", L"hw.db", L"korvane.zip"}) {
-    if (name == kept) return true;
+    if (name.size() != kept.size()) continue;
+    size_t i = 0;
+    while (i < name.size() && toLowerAscii(name[i]) == kept[i]) ++i;
+    if (i == name.size()) return true;
   }
   return false;
 }

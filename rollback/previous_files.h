@@ -12,7 +12,7 @@
 inline constexpr wchar_t kBackupFolderPrefix[] = L"~korvane-update-";
 
 // Windows only. Deletes every file below `folder` (UTF-8), at every depth, except
-// those named exactly "set.ini", "hw.db" or "korvane.zip" (case-sensitive),
+// those named "set.ini", "hw.db" or "korvane.zip" (in any case),
 // backup folders, and entries marked system, temporary or encrypted, which
 // are neither deleted nor entered. Folders stay, even when emptied. A junction or
 // symbolic link is removed itself and never followed, so nothing outside

@@ -176,8 +176,9 @@ CURLcode performDownload(const std::string& url, const DownloadSink& sink, const
   CURL* h = curl.get();
   if (h == nullptr) return CURLE_FAILED_INIT;
   Download download(sink, progress);
-  const ProxyRoute route = proxyRoutesFor(url).front();
-  setUpTransfer(h, url, std::string(), route);
+  const ProxyRoutes chosen = proxyRoutesFor(url);
+  const ProxyRoute route = chosen.routes.front();
+  setUpTransfer(h, url, std::string(), route, chosen.logon);
   setUpDownload(h);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, takeHeader);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &download);

@@ -48,26 +48,31 @@ CURL* newEasyHandle() { return prepareTransfers() ? curl_easy_init() : nullptr; 
 
 // Set on every transfer, direct ones too: left unset, libcurl would take
 // http_proxy, HTTPS_PROXY, ALL_PROXY and NO_PROXY from the environment.
-void applyRoute(CURL* h, const std::string& url, const ProxyRoute& route) {
+void applyRoute(CURL* h, const std::string& url, const ProxyRoute& route, bool logon) {
   curl_easy_setopt(h, CURLOPT_PROXY, route.c_str());
   curl_easy_setopt(h, CURLOPT_NOPROXY, route.empty() ? "*" : "");
-  if (route.empty()) return;
   // A proxy that asks who we are gets the signed-in user's own logon through
-  // SSPI (the empty user name); no password is ever asked for or sent.
-  curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_NEGOTIATE | CURLAUTH_NTLM));
-  curl_easy_setopt(h, CURLOPT_PROXYUSERPWD, ":");
+  // SSPI (the empty user name), when the user named it; no password is ever
+  // asked for or sent.
+  // Otherwise Basic, the default, with no name to send: nothing is answered.
+  const bool sendsLogon = logon && !route.empty();
+  curl_easy_setopt(h, CURLOPT_PROXYAUTH,
+                   static_cast<long>(sendsLogon ? CURLAUTH_NEGOTIATE | CURLAUTH_NTLM : CURLAUTH_BASIC));
+  curl_easy_setopt(h, CURLOPT_PROXYUSERPWD, sendsLogon ? ":" : nullptr);
+  if (route.empty()) return;
   // https goes through a CONNECT tunnel: TLS runs with the server itself,
   // verified as above, and the proxy only relays what it cannot read.
   const bool https = url.size() >= 8 && equalsIgnoreCase(std::string_view(url).substr(0, 8), "https://");
   curl_easy_setopt(h, CURLOPT_HTTPPROXYTUNNEL, https ? 1L : 0L);
 }
 
-void setUpTransfer(CURL* h, const std::string& url, const std::string& caBundle, const ProxyRoute& route) {
+void setUpTransfer(CURL* h, const std::string& url, const std::string& caBundle, const ProxyRoute& route,
+                   bool logon) {
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
   applyTls(h, caBundle);
-  applyRoute(h, url, route);
+  applyRoute(h, url, route, logon);
 }
 
 namespace {
@@ -143,8 +148,9 @@ int sendRequest(HttpRequest request) {
     return CURLE_FAILED_INIT;
   }
   CURL* h = curl.get();
-  const std::vector<ProxyRoute> routes = proxyRoutesFor(request.url);
-  setUpTransfer(h, request.url, request.caBundle, routes.front());
+  const ProxyRoutes chosen = proxyRoutesFor(request.url);
+  const std::vector<ProxyRoute>& routes = chosen.routes;
+  setUpTransfer(h, request.url, request.caBundle, routes.front(), chosen.logon);
   curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
   if (request.timeoutSeconds > 0) {
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.timeoutSeconds));
@@ -181,7 +187,7 @@ int sendRequest(HttpRequest request) {
   CURLcode result = curl_easy_perform(h);
   logAttempt(request.log, h, method, request.url, routes.front(), result);
   for (size_t next = 1; next < routes.size() && neverConnected(h, result); ++next) {
-    applyRoute(h, request.url, routes[next]);
+    applyRoute(h, request.url, routes[next], chosen.logon);
     result = curl_easy_perform(h);
     logAttempt(request.log, h, method, request.url, routes[next], result);
   }

@@ -131,6 +131,7 @@ struct ProxyState {
   std::unique_ptr<SystemProxy> system;  // made by the first transfer
   int lookups = 0;
   std::function<std::vector<ProxyRoute>(const std::string&)> routesForTesting;
+  bool logonForTesting = true;
 };
 
 ProxyState& proxyState() {
@@ -203,23 +204,24 @@ std::vector<ProxyRoute> chooseProxyRoutes(const ProxySettings& settings, std::st
   return {std::move(proxy)};
 }
 
-std::vector<ProxyRoute> proxyRoutesFor(const std::string& url) {
+ProxyRoutes proxyRoutesFor(const std::string& url) {
   ProxyState& state = proxyState();
   // One transfer at a time decides; a script is fetched once, not raced for.
   const std::lock_guard<std::mutex> lock(state.mutex);
   if (state.routesForTesting) {
-    std::vector<ProxyRoute> routes = state.routesForTesting(url);
-    if (routes.empty()) routes.emplace_back();
-    return routes;
+    ProxyRoutes chosen{state.routesForTesting(url), state.logonForTesting};
+    if (chosen.routes.empty()) chosen.routes.emplace_back();
+    return chosen;
   }
   if (!state.system) {
     state.system = openSystemProxy();
     ++state.lookups;
   }
   const ProxySettings& settings = state.system->settings();
-  std::optional<std::string> answer;
+  std::optional<ScriptAnswer> answer;
   if (settings.autoDetect || !settings.scriptAddress.empty()) answer = state.system->askScript(url);
-  return chooseProxyRoutes(settings, url, answer);
+  const std::optional<std::string> proxies = answer ? std::optional<std::string>(answer->proxies) : std::nullopt;
+  return {chooseProxyRoutes(settings, url, proxies), !answer || !answer->detected};
 }
 
 int proxySettingsLookupCount() {
@@ -234,10 +236,12 @@ void resetProxySettingsForTesting() {
   state.system.reset();
   state.lookups = 0;
   state.routesForTesting = nullptr;
+  state.logonForTesting = true;
 }
 
-void setProxyRoutesForTesting(std::function<std::vector<ProxyRoute>(const std::string& url)> routes) {
+void setProxyRoutesForTesting(std::function<std::vector<ProxyRoute>(const std::string& url)> routes, bool logon) {
   ProxyState& state = proxyState();
   const std::lock_guard<std::mutex> lock(state.mutex);
   state.routesForTesting = std::move(routes);
+  state.logonForTesting = logon;
 }

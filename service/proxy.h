@@ -24,6 +24,24 @@ struct ProxySettings {
 // "https://...") of a proxy, or empty for straight to the server.
 using ProxyRoute = std::string;
 
+// A configuration script's answer: its proxy list, and whether the script
+// was one automatic detection found on the network rather than one the
+// user's settings name.
+struct ScriptAnswer {
+  std::string proxies;
+  bool detected = false;
+};
+
+// The routes for one transfer, in order, never empty; and whether a proxy
+// among them may be given the signed-in user's own logon (NTLM, Negotiate)
+// when it asks: only one the user's settings name, statically or by the
+// script they name, never one that automatic detection found (anyone on
+// the network can answer that).
+struct ProxyRoutes {
+  std::vector<ProxyRoute> routes;
+  bool logon = false;
+};
+
 // The static proxy for addresses of `scheme` ("http", "https") from a
 // settings list: the entry for that scheme, else the one without a scheme,
 // else none (empty).
@@ -48,8 +66,8 @@ std::vector<ProxyRoute> chooseProxyRoutes(const ProxySettings& settings, std::st
                                           const std::optional<std::string>& scriptAnswer);
 
 // The routes for a transfer to `url`, from the current user's settings
-// (read on the first call). Thread-safe. Never empty.
-std::vector<ProxyRoute> proxyRoutesFor(const std::string& url);
+// (read on the first call). Thread-safe.
+ProxyRoutes proxyRoutesFor(const std::string& url);
 
 // How many times this process has read the settings.
 int proxySettingsLookupCount();
@@ -58,5 +76,7 @@ int proxySettingsLookupCount();
 // again), the count, and any routes given below.
 void resetProxySettingsForTesting();
 // Tests: every transfer takes its routes from `routes` instead of the
-// settings, until the reset.
-void setProxyRoutesForTesting(std::function<std::vector<ProxyRoute>(const std::string& url)> routes);
+// settings, until the reset; their proxies get the user's logon as
+// `logon` says.
+void setProxyRoutesForTesting(std::function<std::vector<ProxyRoute>(const std::string& url)> routes,
+                              bool logon = true);

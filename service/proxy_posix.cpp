@@ -7,7 +7,7 @@ namespace {
 class NoSystemProxy final : public SystemProxy {
  public:
   const ProxySettings& settings() const override { return settings_; }
-  std::optional<std::string> askScript(const std::string&) override { return std::nullopt; }
+  std::optional<ScriptAnswer> askScript(const std::string&) override { return std::nullopt; }
 
  private:
   ProxySettings settings_;

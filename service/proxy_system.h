@@ -15,10 +15,10 @@ class SystemProxy {
   // The settings read when this was made; all empty when they could not be.
   virtual const ProxySettings& settings() const = 0;
 
-  // What the settings' configuration script, or automatic detection, answers
-  // for `url` (a proxy list, empty for direct); none when no script could be
-  // found, fetched or run.
-  virtual std::optional<std::string> askScript(const std::string& url) = 0;
+  // What the configuration script the settings name answers for `url`, or
+  // else the one automatic detection finds (`detected`): a proxy list,
+  // empty for direct. None when no script could be found, fetched or run.
+  virtual std::optional<ScriptAnswer> askScript(const std::string& url) = 0;
 };
 
 // Reads the current user's settings.

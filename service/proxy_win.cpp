@@ -83,10 +83,8 @@ class WinHttpProxy final : public SystemProxy {
 
   const ProxySettings& settings() const override { return settings_; }
 
-  std::optional<std::string> askScript(const std::string& url) override {
-    if (noScript_ || api_.open == nullptr || api_.askForUrl == nullptr || api_.close == nullptr) {
-      return std::nullopt;
-    }
+  std::optional<ScriptAnswer> askScript(const std::string& url) override {
+    if (api_.open == nullptr || api_.askForUrl == nullptr || api_.close == nullptr) return std::nullopt;
     if (!session_) {
       session_.reset({api_.open(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
                                 WINHTTP_NO_PROXY_BYPASS, 0),
@@ -95,19 +93,37 @@ class WinHttpProxy final : public SystemProxy {
       // Fetching the script must not hold the install up for long.
       if (api_.setTimeouts != nullptr) api_.setTimeouts(session_.get().handle, 5000, 5000, 10000, 10000);
     }
-    const std::wstring scriptAddress = wide(settings_.scriptAddress);
-    WINHTTP_AUTOPROXY_OPTIONS options{};
-    if (settings_.autoDetect) {
-      options.dwFlags |= WINHTTP_AUTOPROXY_AUTO_DETECT;
-      options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
-    }
-    if (!scriptAddress.empty()) {
-      options.dwFlags |= WINHTTP_AUTOPROXY_CONFIG_URL;
+    // Asked apart, so that what answered is known: the script the user
+    // named first, as WinHTTP would, then detection.
+    if (!settings_.scriptAddress.empty() && !namedScriptMissing_) {
+      const std::wstring scriptAddress = wide(settings_.scriptAddress);
+      WINHTTP_AUTOPROXY_OPTIONS options{};
+      options.dwFlags = WINHTTP_AUTOPROXY_CONFIG_URL;
       options.lpszAutoConfigUrl = scriptAddress.c_str();
+      // The server the user named, asking who we are, gets the user's logon.
+      options.fAutoLogonIfChallenged = TRUE;
+      if (std::optional<std::string> proxies = ask(url, options, namedScriptMissing_)) {
+        return ScriptAnswer{std::move(*proxies), false};
+      }
     }
-    // A script server that asks who we are gets the user's own logon.
-    options.fAutoLogonIfChallenged = TRUE;
+    if (settings_.autoDetect && !detectionFailed_) {
+      WINHTTP_AUTOPROXY_OPTIONS options{};
+      options.dwFlags = WINHTTP_AUTOPROXY_AUTO_DETECT;
+      options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
+      // Whoever answers detection on the network gets nothing of the user's.
+      options.fAutoLogonIfChallenged = FALSE;
+      if (std::optional<std::string> proxies = ask(url, options, detectionFailed_)) {
+        return ScriptAnswer{std::move(*proxies), true};
+      }
+    }
+    return std::nullopt;
+  }
 
+ private:
+  // The proxy list a script answers for `url`; none when it could not be
+  // asked. Detection and fetching are what take long: `gone` is set when
+  // the script cannot be had, and it is not tried again this run.
+  std::optional<std::string> ask(const std::string& url, WINHTTP_AUTOPROXY_OPTIONS& options, bool& gone) {
     const std::wstring address = wide(url);
     WINHTTP_PROXY_INFO info{};
     const bool answered = api_.askForUrl(session_.get().handle, address.c_str(), &options, &info) != FALSE;
@@ -115,22 +131,18 @@ class WinHttpProxy final : public SystemProxy {
     std::string proxies = takeText(info.lpszProxy);
     takeText(info.lpszProxyBypass);
     if (!answered) {
-      // Detection and fetching are what take long; neither is tried again
-      // this run.
-      if (error == ERROR_WINHTTP_AUTODETECTION_FAILED || error == ERROR_WINHTTP_UNABLE_TO_DOWNLOAD_SCRIPT) {
-        noScript_ = true;
-      }
+      gone = gone || error == ERROR_WINHTTP_AUTODETECTION_FAILED || error == ERROR_WINHTTP_UNABLE_TO_DOWNLOAD_SCRIPT;
       return std::nullopt;
     }
     if (info.dwAccessType != WINHTTP_ACCESS_TYPE_NAMED_PROXY) proxies.clear();
     return proxies;
   }
 
- private:
   WinHttp api_;              // outlives the session below
   ScopedInternet session_;   // opened by the first question to the script
   ProxySettings settings_;
-  bool noScript_ = false;
+  bool namedScriptMissing_ = false;
+  bool detectionFailed_ = false;
 };
 
 }  // namespace

@@ -18,10 +18,12 @@ using ScopedHeaderList = Scoped<PointerTraits<curl_slist, curl_slist_free_all>>;
 CURL* newEasyHandle();
 
 // The address, redirects (followed), TLS verified against `caBundle` (empty:
-// the built-in test CA, if any), and the route.
-void setUpTransfer(CURL* h, const std::string& url, const std::string& caBundle, const ProxyRoute& route);
+// the built-in test CA, if any), and the route; its proxy gets the user's
+// logon when it asks only with `logon` (proxy.h: ProxyRoutes).
+void setUpTransfer(CURL* h, const std::string& url, const std::string& caBundle, const ProxyRoute& route,
+                   bool logon);
 // Another route for the same transfer.
-void applyRoute(CURL* h, const std::string& url, const ProxyRoute& route);
+void applyRoute(CURL* h, const std::string& url, const ProxyRoute& route, bool logon);
 
 // Tells `log` (when set) of the attempt just made, with `more` after the
 // transfer's line.

@@ -14,11 +14,23 @@ bool isOnDownloadHost(std::string_view address, std::string_view host) {
          equalsIgnoreCase(address.substr(scheme.size(), host.size()), host) && address[prefix] == '/';
 }
 
-void readVersionAnswer(std::string_view answer, std::string_view host, std::string& address,
+bool isProductVersion(std::string_view version) {
+  if (version.empty() || version.size() > kMaxVersionLength) return false;
+  for (const char c : version) {
+    if (c != '.' && (c < '0' || c > '9')) return false;
+  }
+  return true;
+}
+
+bool readVersionAnswer(std::string_view answer, std::string_view host, std::string& address,
                        std::string& version) {
+  // Written into the registration as it stands; a missing one stays empty.
+  std::string newVersion = extractBetween(answer, "\"newver\":\"", "\"");
+  if (!newVersion.empty() && !isProductVersion(newVersion)) return false;
   std::string candidate = extractBetween(answer, "\"durl\":\"", "\"");
   address = isOnDownloadHost(candidate, host) ? std::move(candidate) : std::string();
-  version = extractBetween(answer, "\"newver\":\"", "\"");
+  version = std::move(newVersion);
+  return true;
 }
 
 Result checkVersion(std::string& address, std::string& version, const LogLine& log) {
@@ -26,6 +38,9 @@ Result checkVersion(std::string& address, std::string& version, const LogLine& l
   std::snprintf(body, sizeof body, "soft=korvane&en=%s&myver=%s&sysver=win", "en", "0.0.0");
   const ServiceAnswer answer =
       postServiceForm(std::string("http://") + settings::versionCheckHost + "/getversion", body, log);
-  if (answer.accepted) readVersionAnswer(answer.text, settings::downloadHost, address, version);
+  if (answer.accepted && !readVersionAnswer(answer.text, settings::downloadHost, address, version)) {
+    if (log) log("version answer refused: its version is none");
+    return Result::failure(ErrorCode::kServiceRefused, answer.text);
+  }
   return serviceResult(answer);
 }

@@ -12,14 +12,25 @@
 // compared without regard to case). The only package addresses we accept.
 bool isOnDownloadHost(std::string_view address, std::string_view host);
 
+// The longest version the installer takes: its registration is read back
+// into a buffer of 32 bytes.
+inline constexpr size_t kMaxVersionLength = 31;
+
+// True when `version` is digits and dots only, at most kMaxVersionLength
+// characters, and not empty.
+bool isProductVersion(std::string_view version);
+
 // Reads an accepted answer: `address` becomes its package address if that is
 // on `host` over https, else empty; `version` becomes its version, empty when
-// missing. Values are taken verbatim up to the next double quote.
-void readVersionAnswer(std::string_view answer, std::string_view host, std::string& address,
+// missing. Values are taken verbatim up to the next double quote. False,
+// with both texts untouched, when the answer names a version that is none
+// (isProductVersion): such an answer is no answer.
+bool readVersionAnswer(std::string_view answer, std::string_view host, std::string& address,
                        std::string& version);
 
 // POSTs the fixed form to http://<versionCheckHost>/getversion. Succeeds
-// when the service accepted it, having replaced both texts as
-// readVersionAnswer says. Otherwise (service_form.h: serviceResult) leaves
-// both untouched. `log` is told of each attempt.
+// when the service accepted it with a version that is one (or none at all),
+// having replaced both texts as readVersionAnswer says. Otherwise
+// (service_form.h: serviceResult; kServiceRefused for a version that is
+// none) leaves both untouched. `log` is told of each attempt.
 Result checkVersion(std::string& address, std::string& version, const LogLine& log = {});

@@ -14,7 +14,22 @@ bool widened(const std::string& text, std::wstring& wide) {
   return !wide.empty() || text.empty();
 }
 
+TokenFacts factsOf(HANDLE token) {
+  TokenFacts facts;
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  facts.read = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+               GetTokenInformation(token, TokenSessionId, &facts.session, sizeof facts.session, &size) &&
+               ProcessIdToSessionId(GetCurrentProcessId(), &facts.ourSession);
+  facts.elevated = elevation.TokenIsElevated != 0;
+  return facts;
+}
+
 }  // namespace
+
+bool mayStartWithToken(const TokenFacts& facts) {
+  return facts.read && facts.session == facts.ourSession && !facts.elevated;
+}
 
 bool startAsDesktopUser(const std::string& commandLine, const std::string& folder) {
   return startWithTokenOfWindow(GetShellWindow(), commandLine, folder);
@@ -28,7 +43,8 @@ bool startWithTokenOfWindow(HWND window, const std::string& commandLine, const s
   const ScopedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
   if (!process) return false;
   ScopedHandle token;
-  if (!OpenProcessToken(process.get(), TOKEN_DUPLICATE, token.receive())) return false;
+  if (!OpenProcessToken(process.get(), TOKEN_DUPLICATE | TOKEN_QUERY, token.receive())) return false;
+  if (!mayStartWithToken(factsOf(token.get()))) return false;
   ScopedHandle primary;
   constexpr DWORD kAccess =
       TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT | TOKEN_ADJUST_SESSIONID;

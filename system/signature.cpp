@@ -4,6 +4,9 @@
 #include <wincrypt.h>
 #include <wintrust.h>
 
+#include <optional>
+
+#include "base/settings.h"
 #include "base/wide_text.h"
 #include "base/win_handles.h"
 
@@ -22,17 +25,17 @@ struct TrustHelpers {
 // The verification's state, released however the check ends.
 class Verification {
  public:
-  Verification(HANDLE file, const std::wstring& path) {
+  Verification(HANDLE file, const std::wstring& path, bool askRevocation) {
     fileInfo_.cbStruct = sizeof fileInfo_;
     fileInfo_.pcwszFilePath = path.c_str();
     fileInfo_.hFile = file;
     data_.cbStruct = sizeof data_;
     data_.dwUIChoice = WTD_UI_NONE;
-    data_.fdwRevocationChecks = WTD_REVOKE_NONE;
+    data_.fdwRevocationChecks = askRevocation ? WTD_REVOKE_WHOLECHAIN : WTD_REVOKE_NONE;
     data_.dwUnionChoice = WTD_CHOICE_FILE;
     data_.pFile = &fileInfo_;
     data_.dwStateAction = WTD_STATEACTION_VERIFY;
-    data_.dwProvFlags = WTD_CACHE_ONLY_URL_RETRIEVAL;
+    data_.dwProvFlags = askRevocation ? WTD_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT : WTD_CACHE_ONLY_URL_RETRIEVAL;
     // INVALID_HANDLE_VALUE: no window, never any user interface.
     status_ = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action_, &data_);
   }
@@ -45,16 +48,12 @@ class Verification {
 
   LONG status() const { return status_; }
 
-  // The common name of the certificate that signed, or empty.
-  std::string signerName() const {
+  // The certificate that signed, or null.
+  PCCERT_CONTEXT signerCertificate() const {
     CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(data_.hWVTStateData);
     CRYPT_PROVIDER_SGNR* signer = provider != nullptr ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
     CRYPT_PROVIDER_CERT* certificate = signer != nullptr ? WTHelperGetProvCertFromChain(signer, 0) : nullptr;
-    if (certificate == nullptr || certificate->pCert == nullptr) return std::string();
-    wchar_t name[256] = {};
-    char oid[] = szOID_COMMON_NAME;
-    const DWORD length = CertGetNameStringW(certificate->pCert, CERT_NAME_ATTR_TYPE, 0, oid, name, 256);
-    return length > 1 ? toUtf8(std::wstring(name, length - 1)) : std::string();
+    return certificate != nullptr ? certificate->pCert : nullptr;
   }
 
  private:
@@ -64,7 +63,42 @@ class Verification {
   LONG status_ = TRUST_E_NOSIGNATURE;
 };
 
+// One attribute of the certificate's subject (or, `issuer`, its issuer's
+// name), empty when missing.
+std::string nameAttribute(PCCERT_CONTEXT certificate, const char* attribute, bool issuer = false) {
+  wchar_t name[256] = {};
+  std::string oid = attribute;
+  const DWORD length = CertGetNameStringW(certificate, CERT_NAME_ATTR_TYPE, issuer ? CERT_NAME_ISSUER_FLAG : 0,
+                                          oid.data(), name, 256);
+  return length > 1 ? toUtf8(std::wstring(name, length - 1)) : std::string();
+}
+
+// Answers that say the revocation could not be asked, not that the
+// certificate was revoked.
+bool revocationUnknown(LONG status) {
+  return status == static_cast<LONG>(CERT_E_REVOCATION_FAILURE) ||
+         status == static_cast<LONG>(CRYPT_E_REVOCATION_OFFLINE) ||
+         status == static_cast<LONG>(CRYPT_E_NO_REVOCATION_CHECK);
+}
+
 }  // namespace
+
+Signer makerSigner() {
+  Signer signer{settings::makerSigner, settings::makerOrganisation, settings::makerCountry, {}};
+  for (const char* issuer : settings::makerIssuers) signer.issuers.emplace_back(issuer);
+  return signer;
+}
+
+bool namesSigner(const std::string& commonName, const std::string& organisation, const std::string& country,
+                 const std::string& issuer, const Signer& signer) {
+  if (signer.commonName.empty() || commonName != signer.commonName) return false;
+  if (signer.organisation.empty() || organisation != signer.organisation) return false;
+  if (!signer.country.empty() && country != signer.country) return false;
+  for (const std::string& known : signer.issuers) {
+    if (!known.empty() && issuer == known) return true;
+  }
+  return false;
+}
 
 void prepareSignatureChecks() {
   // Loaded for the rest of the process: a check finds them loaded.
@@ -80,17 +114,30 @@ void prepareSignatureChecks() {
   const std::wstring path(self, length);
   const ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
   if (!file) return;
-  const Verification verification(file.get(), path);
+  const Verification verification(file.get(), path, false);
 }
 
-SignatureCheck checkSignature(HANDLE file, const std::string& path, const std::string& signer) {
+SignatureCheck checkSignature(HANDLE file, const std::string& path, const Signer& signer) {
   SignatureCheck result;
   const std::wstring widePath = toWide(CP_UTF8, path);
   const TrustHelpers helpers;
-  const Verification verification(file, widePath);
-  result.status = verification.status();
+  std::optional<Verification> verification;
+  verification.emplace(file, widePath, true);
+  // Revoked fails; no answer about it is no reason to refuse the program,
+  // which is then checked as it would be offline.
+  if (revocationUnknown(verification->status())) {
+    verification.reset();
+    verification.emplace(file, widePath, false);
+  }
+  result.status = verification->status();
   if (result.status != ERROR_SUCCESS) return result;
-  result.subject = verification.signerName();
-  result.trusted = !signer.empty() && result.subject == signer;
+  const PCCERT_CONTEXT certificate = verification->signerCertificate();
+  if (certificate == nullptr) return result;
+  const std::string commonName = nameAttribute(certificate, szOID_COMMON_NAME);
+  const std::string organisation = nameAttribute(certificate, szOID_ORGANIZATION_NAME);
+  const std::string country = nameAttribute(certificate, szOID_COUNTRY_NAME);
+  result.issuer = nameAttribute(certificate, szOID_COMMON_NAME, true);
+  result.subject = "CN=" + commonName + ", O=" + organisation + (country.empty() ? "" : ", C=" + country);
+  result.trusted = namesSigner(commonName, organisation, country, result.issuer, signer);
   return result;
 }

@@ -5,20 +5,40 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
+
+// Who signs the maker's programs, as its certificates name it (UTF-8).
+struct Signer {
+  std::string commonName;            // CN of the certificate's subject
+  std::string organisation;          // O
+  std::string country;               // C; not compared when empty
+  std::vector<std::string> issuers;  // CNs of the CAs that may have issued the certificate
+};
+
+// The maker, as the built-in settings name it.
+Signer makerSigner();
 
 // What the check of one program found.
 struct SignatureCheck {
-  bool trusted = false;  // a valid signature of `signer`
-  LONG status = 0;       // WinVerifyTrust's answer: 0, TRUST_E_NOSIGNATURE, TRUST_E_BAD_DIGEST, ...
-  std::string subject;   // the signer's common name (UTF-8), when the signature is valid
+  bool trusted = false;  // a valid signature of the signer, not revoked
+  LONG status = 0;       // WinVerifyTrust's answer: 0, TRUST_E_NOSIGNATURE, CRYPT_E_REVOKED, ...
+  std::string subject;   // the certificate's subject ("CN=..., O=..., C=..."), when the signature is valid
+  std::string issuer;    // its issuer's common name, then
 };
+
+// Whether the names read from a valid signature's certificate are
+// `signer`'s: subject CN and O exactly, C exactly where the signer names
+// one, and an issuer of the list.
+bool namesSigner(const std::string& commonName, const std::string& organisation, const std::string& country,
+                 const std::string& issuer, const Signer& signer);
 
 // Checks the Authenticode signature of the program open as `file` (read
 // through that handle; `path` only names it): valid, up to a root the system
-// trusts, no revocation lookups on the network, no user interface; and the
-// signer's certificate's common name is exactly `signer` (UTF-8).
-// wintrust.dll comes from System32 only.
-SignatureCheck checkSignature(HANDLE file, const std::string& path, const std::string& signer);
+// trusts, with no user interface, and of `signer`'s certificate. The chain's
+// revocation is asked for: a certificate reported revoked fails, while an
+// answer that cannot be had (an offline machine) does not. wintrust.dll
+// comes from System32 only.
+SignatureCheck checkSignature(HANDLE file, const std::string& path, const Signer& signer);
 
 // Sets up what the first check of a process would otherwise set up itself:
 // the trust providers, the helpers WinVerifyTrust loads (from System32, kept

@@ -47,13 +47,16 @@ uint32_t fileSize(const std::string& path) {
 
 bool writeWholeFile(const std::string& path, const void* bytes, size_t count) {
   const std::wstring wide = toWide(CP_UTF8, path);
-  if (wide.empty()) return false;
-  ScopedFile file(_wfopen(wide.c_str(), L"wb"));
+  if (wide.empty() || count > MAXDWORD) return false;
+  // What is there goes first: a link itself, one name of a file with
+  // several. The file is then made new, so nothing planted at the name is
+  // ever written through.
+  DeleteFileW(wide.c_str());
+  const ScopedHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!file) return false;
-  const bool written = std::fwrite(bytes, 1, count, file.get()) == count;
-  // The bytes may still sit in the stream's buffer: a full disk shows only
-  // when it is flushed on closing.
-  return std::fclose(file.take()) == 0 && written;
+  DWORD written = 0;
+  return WriteFile(file.get(), bytes, static_cast<DWORD>(count), &written, nullptr) && written == count;
 }
 
 std::string randomName(int length) {

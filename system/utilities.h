@@ -19,9 +19,11 @@ std::string temporaryFolder();
 // 4 GiB or larger.
 uint32_t fileSize(const std::string& path);
 
-// Creates `path` or cuts it to nothing, then writes `count` bytes. True when
-// every byte was written and the file closed cleanly; false when it cannot be
-// opened for writing (nothing is created then) or a write fails.
+// Replaces `path` with a new file of `count` bytes. Whatever had the name
+// goes first (a link itself, never its target; one name of a file with
+// several, the others keeping their content); the file is made new, never
+// through anything planted there. True when every byte was written; false
+// when the file cannot be made (a read-only one stays) or a write fails.
 bool writeWholeFile(const std::string& path, const void* bytes, size_t count);
 
 // `length` characters drawn from the 26 lower-case and 26 upper-case letters

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   ScopedHandle file(CreateFileA(program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   watch.restart();
-  const SignatureCheck signature = checkSignature(file.get(), program, settings::makerSigner);
+  const SignatureCheck signature = checkSignature(file.get(), program, makerSigner());
   bench::result("parts.signature", watch.seconds());
   if (!signature.trusted) std::fprintf(stderr, "install_parts: Korvane.exe not trusted (%ld)\n", signature.status);
   file.reset();

@@ -46,7 +46,7 @@ struct SafetyCase {
   bool safe;
 };
 
-TEST(EntryName, RefusedWhenItWouldLeaveTheFolderOrNameADevice) {
+TEST(EntryName, RefusedWhenItWouldLeaveTheFolderOrNameSomethingElse) {
   const SafetyCase cases[] = {
       {"x.dll", true},
       {"", true},
@@ -71,6 +71,40 @@ TEST(EntryName, RefusedWhenItWouldLeaveTheFolderOrNameADevice) {
       {"conin$", false},
       {"COM\xB9", false},          // superscript one, Western code page
       {"lpt\xC2\xB2.txt", false},  // superscript two, UTF-8
+      // Streams: the file itself, or a stream of it.
+      {"Korvane.exe::$DATA", false},
+      {"Korvane.exe:x", false},
+      {"lib/x.dll:", false},
+      {":x", false},
+      // Characters no Windows name holds.
+      {"a<b.txt", false},
+      {"a>b.txt", false},
+      {"a\"b.txt", false},
+      {"a|b.txt", false},
+      {"what?.txt", false},
+      {"lib/*.dll", false},
+      {"tab\tname", false},
+      {"line\x1F", false},
+      {"del\x7F.txt", true},
+      // Short-name forms stand for another file of the folder.
+      {"KORVAN~1.EXE", false},
+      {"korvan~1.exe", false},
+      {"lib/UNINS0~1.EXE", false},
+      {"A~1", false},
+      {"ABCDEF~123.D", false},
+      {"KORVAN~1.EXE.", false},
+      {"KORVAN~1.EXE ", false},
+      {"PROGRA~1/x.dll", false},
+      {"\xC3\xA4" "bcdef~1.txt", false},  // six characters in UTF-8
+      // ...and names that only look a little like them stay.
+      {"a~b.txt", true},
+      {"file~10.dat.old", true},
+      {"ABCDEFG~1.EXE", true},
+      {"~1.txt", true},
+      {"KORVAN~.EXE", true},
+      {"KORVAN~1.EXEC", true},
+      {"KORVAN~1X.EXE", true},
+      {"backup~", true},
   };
   for (const SafetyCase& c : cases) {
     EXPECT_EQ(isSafeEntryName(c.name), c.safe) << "name: " << c.name;

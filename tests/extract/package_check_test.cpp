@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,11 @@ TEST_F(Check, RefusesWhatCannotBeInstalled) {
       {"a device name", {{"Korvane.exe", "k"}, {"lib/NUL.dll", "n"}}, {}, code05},
       {"a name beyond the path limit", {{"Korvane.exe", "k"}, {std::string(300, 'n'), "n"}}, {},
        code05},
+      // Names that stand for the checked program itself, or another file.
+      {"a second program as its data stream", {{"Korvane.exe", "k"}, {"Korvane.exe::$DATA", "x"}}, {}, code05},
+      {"a second program as a stream of it", {{"Korvane.exe", "k"}, {"Korvane.exe:x", "x"}}, {}, code05},
+      {"a second program by its short name", {{"Korvane.exe", "k"}, {"KORVAN~1.EXE", "x"}}, {}, code05},
+      {"an encrypted entry", {{"Korvane.exe", "k"}, {"lib/x.dll", "x", FixtureEntry::kEncrypted}}, {}, code05},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -118,6 +124,54 @@ TEST_F(Check, RefusesWhatCannotBeInstalled) {
     EXPECT_FALSE(packageCheck.archive) << "closed after a failure";
     EXPECT_FALSE(fs::exists(dest));
   }
+}
+
+// A PE image with its header where e_lfanew points; `at` 0 leaves it out.
+std::string portableExecutable(uint32_t at, size_t size = 512) {
+  std::string image(size, '\0');
+  image[0] = 'M', image[1] = 'Z';
+  for (int i = 0; i < 4; ++i) image[0x3C + i] = static_cast<char>((at >> (8 * i)) & 0xFF);
+  if (at != 0 && at + 4 <= size) image.replace(at, 4, std::string("PE\0\0", 4));
+  return image;
+}
+
+TEST(WindowsProgram, KnownByItsContent) {
+  const struct {
+    const char* what;
+    std::string head;
+    std::optional<bool> program;
+  } cases[] = {
+      {"a program", portableExecutable(0x80), true},
+      {"its header far in", portableExecutable(0x4000, 0x4004), true},
+      {"text", "just some text, longer than a DOS header is ......................", false},
+      {"MZ without PE", portableExecutable(0), false},
+      {"MZ pointing past the end", portableExecutable(0x80).substr(0, 0x82), std::nullopt},
+      {"too short to tell", "MZ", std::nullopt},
+      {"empty", "", std::nullopt},
+      {"pointing beyond what is read for a check", portableExecutable(0x7FFFFFFF, 0x40), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    size_t needed = 0;
+    EXPECT_EQ(isWindowsProgram(c.head, needed), c.program);
+  }
+}
+
+// Every program and library is found, whatever the name says; names only
+// are not enough.
+TEST_F(Check, FindsEveryProgramByItsContent) {
+  writeZip(package, {{"Korvane.exe", portableExecutable(0x80, 300000)},
+                     {"unins000.exe", "not a program, but named as one", FixtureEntry::kStored},
+                     {"lib/", "", FixtureEntry::kFolder},
+                     {"lib/helper.dll", portableExecutable(0xF8)},
+                     {"data/extra.dat", portableExecutable(0x100, 4096), FixtureEntry::kStored},
+                     {"data/short.bin", "MZ"},
+                     {"data/dos.com", portableExecutable(0)},
+                     {"data/far.bin", portableExecutable(0x3000, 0x3004)},
+                     {"readme.txt", sampleContent(70000, 6)}});
+  ASSERT_TRUE(check()) << errorText;
+  const std::vector<int32_t> expected{0, 3, 4, 7};
+  EXPECT_EQ(packageCheck.programs, expected);
 }
 
 TEST_F(Check, ThePackageMustFitTheFreeSpaceWithItsMargin) {

@@ -127,3 +127,96 @@ TEST_F(Reader, ExtractionRefusesUnsafeCallers) {
 }
 
 }  // namespace
+
+namespace {
+
+// An end record (and, with `zip64`, the zip64 record and its locator before
+// it) declaring `entries` and a directory of `size` bytes at `offset`, after
+// `before` bytes of anything.
+std::string archiveEnd(uint64_t before, uint64_t entries, uint64_t size, uint64_t offset, bool zip64) {
+  const auto le = [](uint64_t value, int bytes) {
+    std::string text;
+    for (int i = 0; i < bytes; ++i) text += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return text;
+  };
+  std::string end;
+  if (zip64) {
+    end += le(0x06064B50, 4) + le(44, 8) + le(45, 2) + le(45, 2) + le(0, 4) + le(0, 4) + le(entries, 8) +
+           le(entries, 8) + le(size, 8) + le(offset, 8);
+    end += le(0x07064B50, 4) + le(0, 4) + le(before, 8) + le(1, 4);
+    entries = 0xFFFF, size = 0xFFFFFFFF, offset = 0xFFFFFFFF;
+  }
+  end += le(0x06054B50, 4) + le(0, 2) + le(0, 2) + le(entries, 2) + le(entries, 2) + le(size, 4) + le(offset, 4) +
+         le(0, 2);
+  return end;
+}
+
+// The limits are read from the end records before libzip is let near the
+// directory: a real one past them would be read whole into memory.
+TEST(DirectoryLimits, RecordsBeyondThemAreRefused) {
+  constexpr uint64_t kBig = 200ull << 20;  // what lies before the records, not stored
+  const struct {
+    const char* what;
+    uint64_t entries;
+    uint64_t size;
+    uint64_t offset;
+    bool zip64;
+    bool within;
+  } cases[] = {
+      {"small", 10, 460, 0, false, true},
+      {"the most entries", kMaxZipEntries, 64 << 20, 0, false, true},
+      {"the largest directory", 100, kMaxZipDirectoryBytes, 0, false, true},
+      {"a directory too large", 100, kMaxZipDirectoryBytes + 1, 0, false, false},
+      {"zip64: the most entries", kMaxZipEntries, 64 << 20, 0, true, true},
+      {"zip64: too many entries", kMaxZipEntries + 1, 64 << 20, 0, true, false},
+      {"zip64: a directory too large", 100, kMaxZipDirectoryBytes + 1, kBig - kMaxZipDirectoryBytes - 1, true, false},
+      // A directory that would not fit before its record is no record.
+      {"not before its record", 100, kMaxZipDirectoryBytes + 1, kBig, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string end = archiveEnd(kBig, c.entries, c.size, c.offset, c.zip64);
+    const uint64_t fileSize = kBig + end.size();
+    const ZipFileReader read = [&](uint64_t offset, size_t size, std::string& bytes) {
+      bytes.assign(size, '\0');
+      for (size_t i = 0; i < size; ++i) {
+        if (offset + i >= kBig && offset + i < fileSize) bytes[i] = end[offset + i - kBig];
+      }
+      return offset + size <= fileSize;
+    };
+    EXPECT_EQ(zipDirectoryWithinLimits(read, fileSize), c.within);
+  }
+}
+
+TEST(DirectoryLimits, OneRecordBeyondThemInTheCommentIsEnough) {
+  // A reader that picks the other record would read the large directory.
+  constexpr uint64_t kBefore = 100ull << 20;
+  const std::string honest = archiveEnd(kBefore, 1, 46, kBefore - 46, false);
+  const std::string hidden = archiveEnd(kBefore, 100, kMaxZipDirectoryBytes + 1, 0, false);
+  std::string end = honest.substr(0, honest.size() - 2) + std::string("\x16\x00", 2) + hidden;
+  const uint64_t fileSize = kBefore + end.size();
+  const ZipFileReader read = [&](uint64_t offset, size_t size, std::string& bytes) {
+    bytes.assign(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+      if (offset + i >= kBefore && offset + i < fileSize) bytes[i] = end[offset + i - kBefore];
+    }
+    return true;
+  };
+  EXPECT_FALSE(zipDirectoryWithinLimits(read, fileSize));
+}
+
+TEST_F(Reader, ArchiveWithMoreEntriesThanTheLimitDoesNotOpen) {
+  for (const uint64_t count : {kMaxZipEntries, kMaxZipEntries + 1}) {
+    SCOPED_TRACE(count);
+    std::vector<FixtureEntry> entries;
+    entries.reserve(count);
+    for (uint64_t i = 0; i < count; ++i) entries.emplace_back(std::to_string(i), "", FixtureEntry::kStored);
+    writeZip(package, entries);
+    int32_t result = -1;
+    const ZipArchive archive = openZip(package, result);
+    EXPECT_EQ(static_cast<bool>(archive), count <= kMaxZipEntries);
+    EXPECT_EQ(result, count <= kMaxZipEntries ? kZipOk : kZipCannotOpen);
+  }
+}
+
+}  // namespace

@@ -2,19 +2,26 @@
 """Packages that must never cost the user the installed product, made from a
 good one, and the programs the signature check is tried on.
 
-    make_bad_packages.py --package korvane-A.zip --sign-dir DIR --signer NAME
-                         --other-signer NAME --out FOLDER
+    make_bad_packages.py --package korvane-A.zip --sign-dir DIR --signer SUBJECT
+                         --ca NAME --other-signer NAME --out FOLDER
 
 In FOLDER: page.zip (an HTML page, as a portal sends with status 200),
 cut.zip (the package cut in half), no-program.zip (without Korvane.exe),
 huge.zip (one entry declares 1 PiB unpacked), grown.zip (one entry's data
 runs past the size it declares), refused-name.zip (an entry
-named lib/NUL.dll, last), unsigned.zip, tampered.zip, other-signer.zip (its
-Korvane.exe so), unsigned-uninstaller.zip; and programs/ with the same
-Korvane.exe signed.exe, unsigned.exe, tampered.exe, other-signer.exe.
+named lib/NUL.dll, last), stream-name.zip and short-name.zip (an unsigned
+second Korvane.exe, last, as "Korvane.exe:x" and as "KORVAN~1.EXE"),
+unsigned.zip, tampered.zip, other-signer.zip (its Korvane.exe so),
+unsigned-uninstaller.zip, unsigned-library.zip (an unsigned lib/helper.dll),
+unsigned-data.zip (an unsigned program named data/extra.dat); and programs/
+with the same Korvane.exe signed.exe, unsigned.exe, tampered.exe,
+other-signer.exe (another common name), other-organisation.exe,
+no-country.exe, other-country.exe (the maker's subject but that) and
+other-issuer.exe (the maker's subject from a CA not the maker's).
 """
 import argparse
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -105,11 +112,21 @@ def grown(entries):
     return with_entry(entries, b"data/grown.bin", bytes(range(256)) * 1024, 1000)
 
 
+def with_part(subject, key, value):
+    """`subject` ("/C=../O=../CN=..") with its `key` part set to `value`, or
+    left out when `value` is None."""
+    parts = [p for p in re.split(r"(?<!\\)/", subject) if p and not p.startswith(key + "=")]
+    if value is not None:
+        parts.insert(0, key + "=" + value)
+    return "/" + "/".join(parts)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--package", required=True)
     parser.add_argument("--sign-dir", required=True)
     parser.add_argument("--signer", required=True)
+    parser.add_argument("--ca", default=sign.DEFAULT_CA)
     parser.add_argument("--other-signer", required=True)
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
@@ -122,11 +139,19 @@ def main():
         "signed.exe": program,
         "unsigned.exe": bare,
         "tampered.exe": tampered(program),
-        "other-signer.exe": sign.sign(args.sign_dir, args.other_signer, bare),
+        "other-signer.exe": sign.sign(args.sign_dir, with_part(args.signer, "CN", args.other_signer), bare, args.ca),
+        "other-organisation.exe": sign.sign(args.sign_dir, with_part(args.signer, "O", args.other_signer), bare,
+                                            args.ca),
+        "no-country.exe": sign.sign(args.sign_dir, with_part(args.signer, "C", None), bare, args.ca),
+        "other-country.exe": sign.sign(args.sign_dir, with_part(args.signer, "C", "FR"), bare, args.ca),
+        "other-issuer.exe": sign.sign(args.sign_dir, args.signer, bare, "Korvane Other Code Signing CA"),
     }
     with open(args.package, "rb") as f:
         whole = f.read()
-    nul = zipfile.ZipInfo("lib/NUL.dll", date_time=(2024, 1, 1, 0, 0, 0))
+    def entry(name):
+        return zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0))
+
+    nul = entry("lib/NUL.dll")
     packages = {
         "page.zip": PAGE,
         "cut.zip": whole[:len(whole) // 2],
@@ -134,10 +159,14 @@ def main():
         "huge.zip": huge(good),
         "grown.zip": grown(good),
         "refused-name.zip": zip_bytes(good + [(nul, b"not a device")]),
+        "stream-name.zip": zip_bytes(good + [(entry("Korvane.exe:x"), bare)]),
+        "short-name.zip": zip_bytes(good + [(entry("KORVAN~1.EXE"), bare)]),
         "unsigned.zip": zip_bytes(replaced(good, PROGRAM, programs["unsigned.exe"])),
         "tampered.zip": zip_bytes(replaced(good, PROGRAM, programs["tampered.exe"])),
         "other-signer.zip": zip_bytes(replaced(good, PROGRAM, programs["other-signer.exe"])),
         "unsigned-uninstaller.zip": zip_bytes(replaced(good, UNINSTALLER, unsigned(uninstaller))),
+        "unsigned-library.zip": zip_bytes(good + [(entry("lib/helper.dll"), unsigned(uninstaller))]),
+        "unsigned-data.zip": zip_bytes(good + [(entry("data/extra.dat"), bare)]),
     }
     os.makedirs(os.path.join(args.out, "programs"), exist_ok=True)
     for folder, files in ((args.out, packages), (os.path.join(args.out, "programs"), programs)):

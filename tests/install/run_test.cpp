@@ -2,6 +2,8 @@
 // what each ending sends and leaves on disk. The rules of the run itself
 // are checked natively (job_test.cpp); the fixed pauses are cut short here.
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -34,6 +36,7 @@
 #include "service/resume.h"
 #include "system/registration.h"
 #include "system/utilities.h"
+#include "tests/support/rights.h"
 #include "tests/support/scratch.h"
 #include "tests/support/standin_client.h"
 
@@ -70,9 +73,11 @@ class InstallRun : public standin::Test {
   }
 
   // One run with the wizard's request into the scratch folder.
-  bool run() {
+  // `setUp`, when given, sets the run's steps up further.
+  bool run(const std::function<void(SystemSteps&)>& setUp = {}) {
     SystemSteps steps;
     steps.setPauseLimitForTesting(0);
+    if (setUp) setUp(steps);
     packagePath = steps.packagePath();
     const auto begin = std::chrono::steady_clock::now();
     outcome = runInstall(request, steps, listener, cancel);
@@ -344,6 +349,7 @@ class InstalledProduct : public InstallRun {
   void SetUp() override {
     InstallRun::SetUp();
     ASSERT_TRUE(run()) << "the installation the cases start from";
+    EXPECT_EQ(folderRightsProblem(productFolder(), true), "") << "after the installation";
     installedFiles = filesUnder(productFolder());
     ASSERT_FALSE(installedFiles.empty());
   }
@@ -378,6 +384,7 @@ class InstalledProduct : public InstallRun {
     ASSERT_EQ(readProductRegistration(folder, version), 0);
     EXPECT_EQ(version, "9.3.0");
     EXPECT_TRUE(filesUnder(productFolder()) != installedFiles);
+    EXPECT_EQ(folderRightsProblem(productFolder(), true), "") << "after the update";
   }
 
   std::map<std::string, std::string> installedFiles;
@@ -397,11 +404,35 @@ TEST_F(InstalledProduct, APackageThatCannotBeInstalledNeverCostsTheInstalledProd
   expectRefused("no-program.zip", "unzip error 03");
   expectRefused("huge.zip", kRefusedEntry);  // declares more than the disk has free
   expectRefused("refused-name.zip", kRefusedEntry);
+  // A second Korvane.exe, unsigned, that the check would not see as the
+  // program: a stream of the checked one, and its short name.
+  expectRefused("stream-name.zip", kRefusedEntry);
+  expectRefused("short-name.zip", kRefusedEntry);
+  expectUpdate();
+}
+
+// Rights loosened since (a folder any user made first, or changed) are set
+// again by the next update.
+TEST_F(InstalledProduct, EveryUpdateSetsTheFoldersRightsAgain) {
+  PSECURITY_DESCRIPTOR loose = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(A;OICI;FA;;;WD)", SDDL_REVISION_1, &loose,
+                                                                   nullptr));
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL list = nullptr;
+  GetSecurityDescriptorDacl(loose, &present, &list, &defaulted);
+  const DWORD set = SetNamedSecurityInfoA(productFolder().data(), SE_FILE_OBJECT,
+                                          DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                          nullptr, list, nullptr);
+  LocalFree(loose);
+  ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_NE(folderRightsProblem(productFolder(), true), "") << "everyone may write, before the update";
   expectUpdate();
 }
 
 TEST_F(InstalledProduct, OnlyProgramsTheMakerSignedAreInstalled) {
-  for (const char* package : {"unsigned.zip", "tampered.zip", "other-signer.zip", "unsigned-uninstaller.zip"}) {
+  // Every program and library of the package, whatever its name says.
+  for (const char* package : {"unsigned.zip", "tampered.zip", "other-signer.zip", "unsigned-uninstaller.zip",
+                              "unsigned-library.zip", "unsigned-data.zip"}) {
     expectRefused(package, kRefusedEntry);
   }
   expectUpdate();
@@ -593,6 +624,51 @@ TEST_F(FailedUpdate, AFileHeldOpenByAnotherProgramTakesTheUpdateBack) {
   EXPECT_EQ(stages().back(), -3);
   held.reset();
   expectAsBefore();
+}
+
+// What was checked in the package is not necessarily what lies in the
+// product folder afterwards: the programs are checked again as installed.
+TEST_F(FailedUpdate, AProgramChangedOnDiskDuringTheUpdateTakesItBack) {
+  const std::string unsigned_ = std::string(KORVANE_TEST_PROGRAMS) + "/unsigned.exe";
+  for (const char* name : {"Korvane.exe", "unins000.exe"}) {
+    SCOPED_TRACE(name);
+    const std::string installed = productFolder() + "\\" + name;
+    offer("korvane-9.3.0.zip", "9.3.0");
+    // Once the programs are written, before the last entry.
+    setUpdatePointHookForTesting([&](UpdatePoint passed) {
+      if (passed == UpdatePoint::kLastEntry) {
+        EXPECT_TRUE(CopyFileA(unsigned_.c_str(), installed.c_str(), FALSE)) << GetLastError();
+      }
+      return true;
+    });
+    EXPECT_FALSE(run());
+    setUpdatePointHookForTesting(nullptr);
+    EXPECT_EQ(stages().back(), -3);
+    EXPECT_EQ(errorOf(endReport()).substr(0, 23), kRefusedEntry);
+    expectAsBefore();
+  }
+}
+
+// Through the limits' test hook: a package larger than the limit, or one
+// that would leave too little room on the temporary folder's volume, stops
+// its download and fails it; nothing is installed and no package is kept.
+TEST_F(FailedUpdate, ADownloadBeyondItsLimitsStopsAndFails) {
+  const struct {
+    const char* what;
+    uint64_t maxBytes;
+    uint64_t keptFreeBytes;
+  } cases[] = {
+      {"larger than the limit", 1 << 20, SystemSteps::kKeptFreeBytes},
+      {"too little room left", SystemSteps::kMaxPackageBytes, ~uint64_t{0} >> 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    offer("korvane-9.3.0.zip", "9.3.0");
+    EXPECT_FALSE(run([&](SystemSteps& steps) { steps.setPackageLimitsForTesting(c.maxBytes, c.keptFreeBytes); }));
+    const std::vector<int32_t> expected{1, 2, -2};
+    EXPECT_EQ(stages(), expected);
+    expectAsBefore();
+  }
 }
 
 TEST_F(FailedUpdate, AnEntryLargerThanItSaysTakesTheUpdateBack) {

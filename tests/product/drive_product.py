@@ -95,8 +95,18 @@ class Bed:
         self.run("taskkill", "/f", "/im", "Korvane.exe")
 
     def uninstaller_copies(self):
+        """The copies of the uninstaller in the temporary folder, each in a
+        folder of its own (an emptied one is left for the next run)."""
         folder = os.path.join(self.drive_c, self.temp)
-        return [n for n in os.listdir(folder) if n.startswith("Korvane-uninstall-")] if os.path.isdir(folder) else []
+        if not os.path.isdir(folder):
+            return []
+        copies = []
+        for name in os.listdir(folder):
+            path = os.path.join(folder, name)
+            if not name.startswith("Korvane-uninstall-"):
+                continue
+            copies += [os.path.join(name, f) for f in os.listdir(path)] if os.path.isdir(path) else [name]
+        return copies
 
     def snapshot(self, top="", leave_out=()):
         """{path below drive C: (size, mtime)} of every file and {path: None}

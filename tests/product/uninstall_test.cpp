@@ -63,6 +63,8 @@ TEST(ManifestLine, TakesOnlyPathsThatStayInsideTheProductFolder) {
       {"NUL", std::nullopt},
       {"data\\con.txt", std::nullopt},
       {"lpt1", std::nullopt},
+      {"UNINS0~1.EXE", std::nullopt},  // a short name: another file, perhaps
+      {"a~b.txt", ManifestEntry{"a~b.txt", false}},
       {std::string(MAX_PATH, 'a'), std::nullopt},
       // The user's own, whatever the package once brought.
       {"set.ini", std::nullopt},

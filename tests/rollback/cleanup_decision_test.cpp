@@ -25,7 +25,13 @@ TEST(CleanUp, DecidesPerEntry) {
       {L"hw.db", kNormal, CleanupAction::Leave},
       {L"korvane.zip", kFolder, CleanupAction::Leave},  // kept names cover folders too
       {L"set.ini", kArchive | kReparsePoint, CleanupAction::Leave},  // kept, and never followed
-      {L"Set.ini", kArchive, CleanupAction::Delete},  // compared exactly
+      // Windows opens Set.ini for set.ini: the user's settings, whatever the case.
+      {L"Set.ini", kArchive, CleanupAction::Leave},
+      {L"HW.DB", kNormal, CleanupAction::Leave},
+      {L"Korvane.Zip", kArchive, CleanupAction::Leave},
+      {L"set.ini.bak", kArchive, CleanupAction::Delete},
+      {L"xset.ini", kArchive, CleanupAction::Delete},
+      {L"set.in", kArchive, CleanupAction::Delete},
       {L"Korvane.exe", kArchive, CleanupAction::Delete},
       {L"old.dll", kHidden | kReadOnly, CleanupAction::Delete},
       {L"\u65e5\u672c.dll", kArchive, CleanupAction::Delete},  // outside any one code page

@@ -1,5 +1,6 @@
-// Any answer body: no crash, and a package address only ever comes out on
-// the download host over https, cut verbatim from the body.
+// Any answer body: no crash, a package address only ever comes out on the
+// download host over https, cut verbatim from the body, and a version only
+// as a version; a refused answer changes nothing.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -14,7 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)isAcceptedAnswer(body);
   std::string address = "untouched";
   std::string version = "untouched";
-  readVersionAnswer(body, host, address, version);
+  if (!readVersionAnswer(body, host, address, version)) {
+    if (address != "untouched" || version != "untouched") std::abort();
+    return 0;
+  }
+  if (!version.empty() && !isProductVersion(version)) std::abort();
   if (!address.empty() && !isOnDownloadHost(address, host)) std::abort();
   for (const std::string& value : {address, version}) {
     if (value.find('"') != std::string::npos) std::abort();

@@ -33,8 +33,8 @@ class ProxyTransfer : public standin::Test {
   }
   void TearDown() override { resetProxySettingsForTesting(); }
 
-  static void useRoutes(std::vector<ProxyRoute> routes) {
-    setProxyRoutesForTesting([routes](const std::string&) { return routes; });
+  static void useRoutes(std::vector<ProxyRoute> routes, bool logon = true) {
+    setProxyRoutesForTesting([routes](const std::string&) { return routes; }, logon);
   }
 
   // POSTs a small form; returns libcurl's result and keeps what was printed.
@@ -176,6 +176,23 @@ TEST_F(ProxyTransfer, ProxyAskingForLogonGetsTheUsersOwnNeverBasic) {
     }
     EXPECT_EQ(answered, c.answered);
   }
+}
+
+// A proxy that automatic detection found could be anyone's on the network:
+// it asks, and is answered with nothing, over plain http and through the
+// tunnel alike.
+TEST_F(ProxyTransfer, ADetectedProxyNeverGetsTheUsersLogon) {
+  useRoutes({proxy::route()}, false);
+  proxy::setMode("mode=auth&schemes=Negotiate,NTLM");
+  post(standin::httpUrl("/getversion"));
+  download(standin::httpsUrl("/blob/1000"));
+  const auto requests = proxy::requests();
+  ASSERT_FALSE(requests.empty());
+  for (const auto& r : requests) {
+    EXPECT_EQ(r.status, 407);
+    EXPECT_EQ(r.authorization, "");
+  }
+  EXPECT_EQ(standin::count(), 0);
 }
 
 void setVariable(const char* name, const char* value) {

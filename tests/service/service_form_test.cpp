@@ -105,9 +105,42 @@ TEST(VersionAnswer, TakesAddressAndVersionFromTheFirstMarkers) {
   };
   for (const auto& c : cases) {
     std::string address = "before", version = "before";
-    readVersionAnswer(c.answer, host, address, version);
+    EXPECT_TRUE(readVersionAnswer(c.answer, host, address, version)) << c.answer;
     EXPECT_EQ(address, c.address) << c.answer;
     EXPECT_EQ(version, c.version) << c.answer;
+  }
+}
+
+// The version is written into the product's registration as it stands: only
+// a version is taken, and any other answer counts as none at all.
+TEST(VersionAnswer, TakesOnlyAVersion) {
+  const struct {
+    const char* version;
+    bool taken;
+  } cases[] = {
+      {"9.2.190", true},
+      {"10", true},
+      {"1.2.3.4.5.6.7.8.9.10.11.12.1314", true},  // 31 characters
+      {"1.2.3.4.5.6.7.8.9.10.11.12.13145", false},  // 32
+      {"9.2.190-beta", false},
+      {"9.2.190 ", false},
+      {" 9.2.190", false},
+      {"9,2,190", false},
+      {"v9", false},
+      {"9.2\\u0000", false},
+      {"\xD9\xA9.2", false},  // an Arabic-Indic nine
+      {"9.2.190\\\\", false},
+  };
+  const std::string host = "dl.example.com";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    EXPECT_EQ(isProductVersion(c.version), c.taken);
+    const std::string answer = std::string(R"({"code":0,"durl":"https://dl.example.com/k.zip","newver":")") +
+                               c.version + "\"}";
+    std::string address = "before", version = "before";
+    EXPECT_EQ(readVersionAnswer(answer, host, address, version), c.taken);
+    EXPECT_EQ(address, c.taken ? "https://dl.example.com/k.zip" : "before");
+    EXPECT_EQ(version, c.taken ? c.version : "before");
   }
 }
 

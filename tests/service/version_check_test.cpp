@@ -55,7 +55,8 @@ TEST_F(VersionCheck, EachAnswerShape) {
       {"missing_address", ErrorCode::kOk, "", "9.2.190"},
       {"missing_version", ErrorCode::kOk, kPackage, ""},
       {"repeated_markers", ErrorCode::kOk, kPackage, "9.2.190"},
-      {"backslash_quote", ErrorCode::kOk, kPackage, "9.2\\"},
+      {"backslash_quote", ErrorCode::kServiceRefused, kUntouched, kUntouched},  // "9.2\\" is no version
+      {"long_version", ErrorCode::kServiceRefused, kUntouched, kUntouched},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scenario);

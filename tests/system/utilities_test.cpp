@@ -86,6 +86,19 @@ TEST(WriteWholeFile, CreatesOrReplacesTheWholeFile) {
   EXPECT_EQ(readFile(existing), "");
 }
 
+// A name planted where the probe goes is replaced, never written through:
+// here another name of a file elsewhere (a hard link).
+TEST(WriteWholeFile, NeverWritesThroughWhatIsPlantedAtTheName) {
+  ScratchFolder scratch;
+  const std::string elsewhere = scratch.file("elsewhere.dll");
+  writeFile(elsewhere, "someone else's");
+  const std::string probe = scratch.file(".lifile");
+  ASSERT_TRUE(CreateHardLinkA(probe.c_str(), elsewhere.c_str(), nullptr));
+  EXPECT_TRUE(writeWholeFile(probe, "09", 2));
+  EXPECT_EQ(readFile(probe), "09");
+  EXPECT_EQ(readFile(elsewhere), "someone else's");
+}
+
 TEST(WriteWholeFile, FailsWithoutCreatingAnythingWhereItCannotWrite) {
   ScratchFolder scratch;
   EXPECT_FALSE(writeWholeFile(scratch.file("missing\\.lifile"), "09", 2));
@@ -173,6 +186,34 @@ TEST_F(LaunchProgram, StartsAsTheDesktopUserOrNotAtAll) {
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].commandLine, "\"" + product + "\" --argument");
   EXPECT_EQ(runs[0].folder, folder);
+}
+
+// The shell's token must be the user's own on this desktop: an elevated
+// one would hand administrator rights on, another session's would start
+// the program on someone else's desktop.
+TEST(DesktopUserToken, OnlyAnUnelevatedTokenOfOurSession) {
+  const struct {
+    const char* what;
+    TokenFacts facts;
+    bool may;
+  } cases[] = {
+      {"the user's own", {true, 1, 1, false}, true},
+      {"in session 0 with us", {true, 0, 0, false}, true},
+      {"elevated", {true, 1, 1, true}, false},
+      {"another session", {true, 2, 1, false}, false},
+      {"another session, elevated", {true, 0, 1, true}, false},
+      {"unreadable", {false, 1, 1, false}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mayStartWithToken(c.facts), c.may) << c.what;
+}
+
+TEST_F(LaunchProgram, NothingStartsWithTheTokenOfAnElevatedProcess) {
+  // Our own window: the tests run elevated, as the installer does.
+  const HWND window = CreateWindowExA(0, "STATIC", "elevated", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(startWithTokenOfWindow(window, "\"" + product + "\"", folder));
+  DestroyWindow(window);
+  EXPECT_TRUE(runsOf(product).empty());
 }
 
 TEST_F(LaunchProgram, HandsNoHandleToTheProgram) {

@@ -4,7 +4,7 @@ Korvane Setup unpacks into the product folder.
 
     pack.py --out korvane-9.2.190.zip --version 9.2.190 --program Korvane.exe
             --uninstaller unins000.exe --files product/files [--strip STRIP]
-            [--sign-dir DIR --signer NAME]
+            [--sign-dir DIR --signer SUBJECT [--ca NAME]]
 
 At the package's root: Korvane.exe, unins000.exe, readme.txt (from FILES,
 "{version}" filled in), every other file and folder below FILES, the data
@@ -12,7 +12,8 @@ file data/core.pak, and uninstall.lst, the uninstaller's list of all of these an
 path a line, "\\" between folders, a folder's path ending in "\\". Entries are
 deflated; the same inputs give the same bytes. With --strip, the programs go
 in without their debugging information; with --sign-dir, signed by the test
-certificate of --signer (sign.py), as the installer wants them.
+certificate of --signer issued by the test CA --ca (sign.py), as the installer
+wants them.
 """
 import argparse
 import io
@@ -52,7 +53,7 @@ def package_entries(args):
     """(name in the archive, bytes or None for a folder), in archive order."""
     programs = [program_bytes(args.program, args.strip), program_bytes(args.uninstaller, args.strip)]
     if args.sign_dir:
-        programs = [sign.sign(args.sign_dir, args.signer, data) for data in programs]
+        programs = [sign.sign(args.sign_dir, args.signer, data, args.ca) for data in programs]
     entries = [("Korvane.exe", programs[0]), ("unins000.exe", programs[1])]
     for folder, subfolders, files in os.walk(args.files):
         subfolders.sort()
@@ -104,7 +105,8 @@ def main():
     parser.add_argument("--files", required=True)
     parser.add_argument("--strip", help="strip tool of the programs' toolchain")
     parser.add_argument("--sign-dir", help="folder of the test signing certificates")
-    parser.add_argument("--signer", help="common name of the signing certificate")
+    parser.add_argument("--signer", help="subject of the signing certificate (sign.py)")
+    parser.add_argument("--ca", default=sign.DEFAULT_CA, help="common name of the CA that issues it")
     args = parser.parse_args()
     data = pack(package_entries(args))
     # Whole or not at all: an interrupted build must not leave a package

@@ -2,10 +2,14 @@
 """Authenticode signing of Korvane's programs with a test code-signing
 certificate, the way the maker signs the real ones.
 
-    sign.py --dir DIR --signer "Common Name" --in PROGRAM --out SIGNED
+    sign.py --dir DIR --signer SUBJECT [--ca NAME] --in PROGRAM --out SIGNED
 
-DIR keeps a test CA and one certificate per signer's name, each made with
-the openssl tool on first use and kept (the same key across builds); the
+SUBJECT is the certificate's subject as openssl writes it
+("/C=DE/O=Korvane Test/CN=Korvane Test Code Signing"), or a common name
+alone (the organisation is then "Korvane Test"). NAME is the common name of
+the test CA that issues it ("Korvane Test Code Signing CA" when left out).
+DIR keeps each test CA and one certificate per subject and CA, each made
+with the openssl tool on first use and kept (the same key across builds); the
 signature is made by osslsigncode with a fixed signing time, so the same
 program and certificate give the same bytes. Also a module: pack.py and the
 tests' package maker sign through sign().
@@ -36,6 +40,7 @@ subjectKeyIdentifier = hash
 authorityKeyIdentifier = keyid, issuer
 """
 DAYS = "3650"
+DEFAULT_CA = "Korvane Test Code Signing CA"
 # 2024-01-01, as the package's entries are stamped.
 SIGNING_TIME = "1704067200"
 
@@ -46,10 +51,18 @@ def run(*words):
         raise SystemExit(f"sign.py: {' '.join(words[:2])} failed:\n{p.stdout}{p.stderr}")
 
 
-def certificate(folder, signer):
-    """(certificate, key) of `signer`, issued by the folder's test CA."""
+def subject_of(signer):
+    if signer.startswith("/"):
+        return signer
+    return "/O=Korvane Test/CN=" + signer.replace("/", "\\/")
+
+
+def certificate(folder, signer, ca_name=DEFAULT_CA):
+    """(certificate, key) of `signer`, issued by the folder's test CA `ca_name`."""
     os.makedirs(folder, exist_ok=True)
-    stem = "signer-" + hashlib.sha256(signer.encode()).hexdigest()[:12]
+    subject = subject_of(signer)
+    stem = "signer-" + hashlib.sha256((subject + "\n" + ca_name).encode()).hexdigest()[:12]
+    ca_stem = "ca" if ca_name == DEFAULT_CA else "ca-" + hashlib.sha256(ca_name.encode()).hexdigest()[:12]
     cert, key = os.path.join(folder, stem + ".pem"), os.path.join(folder, stem + ".key")
     with open(os.path.join(folder, ".lock"), "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
@@ -58,19 +71,19 @@ def certificate(folder, signer):
         conf = os.path.join(folder, "openssl.cnf")
         with open(conf, "w") as f:
             f.write(CONF)
-        ca, ca_key = os.path.join(folder, "ca.pem"), os.path.join(folder, "ca.key")
+        ca, ca_key = os.path.join(folder, ca_stem + ".pem"), os.path.join(folder, ca_stem + ".key")
         if not (os.path.isfile(ca) and os.path.isfile(ca_key)):
             run("openssl", "genrsa", "-out", ca_key + ".part", "2048")
             run("openssl", "req", "-x509", "-new", "-config", conf, "-extensions", "v3_ca",
                 "-key", ca_key + ".part", "-sha256", "-days", DAYS,
-                "-subj", "/O=Korvane Test/CN=Korvane Test Code Signing CA", "-out", ca + ".part")
+                "-subj", "/O=Korvane Test/CN=" + ca_name, "-out", ca + ".part")
             os.replace(ca_key + ".part", ca_key)
             os.replace(ca + ".part", ca)
         with tempfile.TemporaryDirectory(dir=folder) as work:
             csr = os.path.join(work, "request.csr")
             run("openssl", "genrsa", "-out", key + ".part", "2048")
             run("openssl", "req", "-new", "-config", conf, "-key", key + ".part",
-                "-subj", "/O=Korvane Test/CN=" + signer.replace("/", "\\/"), "-out", csr)
+                "-subj", subject, "-out", csr)
             run("openssl", "x509", "-req", "-in", csr, "-CA", ca, "-CAkey", ca_key,
                 "-CAcreateserial", "-days", DAYS, "-sha256", "-extfile", conf,
                 "-extensions", "code_signing", "-out", cert + ".part")
@@ -79,9 +92,9 @@ def certificate(folder, signer):
         return cert, key
 
 
-def sign(folder, signer, data):
+def sign(folder, signer, data, ca_name=DEFAULT_CA):
     """The program `data` (bytes) signed by `signer`'s test certificate."""
-    cert, key = certificate(folder, signer)
+    cert, key = certificate(folder, signer, ca_name)
     with tempfile.TemporaryDirectory() as work:
         unsigned, signed = os.path.join(work, "in.exe"), os.path.join(work, "out.exe")
         with open(unsigned, "wb") as f:
@@ -96,11 +109,12 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--dir", required=True)
     parser.add_argument("--signer", required=True)
+    parser.add_argument("--ca", default=DEFAULT_CA)
     parser.add_argument("--in", dest="program", required=True)
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
     with open(args.program, "rb") as f:
-        signed = sign(args.dir, args.signer, f.read())
+        signed = sign(args.dir, args.signer, f.read(), args.ca)
     with open(args.out + ".part", "wb") as f:
         f.write(signed)
     os.replace(args.out + ".part", args.out)

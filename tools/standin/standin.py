@@ -380,6 +380,8 @@ GETVERSION_BODIES = {
     "repeated_markers": '{"code":0,"durl":' + _A + ',"newver":"{v}","mirror":{"code":1,'
                         '"durl":"https://localhost:{p}/products/other.zip","newver":"1.0.0"}}',
     "backslash_quote": '{"code":0,"durl":' + _A + ',"newver":"9.2\\"190"}',
+    # Longer than any registration can hold.
+    "long_version": '{"code":0,"durl":' + _A + ',"newver":"' + "9." * 20 + '0"}',
     "never_accepted": '{"code":1,"msg":"busy"}',
     "error_code": '{"code":503,"msg":"maintenance"}',
 }
