@@ -420,7 +420,8 @@ TEST_F(InstalledProduct, EveryUpdateSetsTheFoldersRightsAgain) {
   BOOL present = FALSE, defaulted = FALSE;
   PACL list = nullptr;
   GetSecurityDescriptorDacl(loose, &present, &list, &defaulted);
-  const DWORD set = SetNamedSecurityInfoA(productFolder().data(), SE_FILE_OBJECT,
+  std::string folder = productFolder();
+  const DWORD set = SetNamedSecurityInfoA(folder.data(), SE_FILE_OBJECT,
                                           DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr,
                                           nullptr, list, nullptr);
   LocalFree(loose);
@@ -859,10 +860,11 @@ TEST_F(InstallRun, NobodyChangesThePackageBetweenItsDownloadAndItsExtraction) {
 TEST(CleanUp, KeepsKeptNamesAndFoldersAtEveryDepth) {
   ScratchFolder scratch;
   const std::filesystem::path root = scratch.path() / "Korvane";
-  // Names differing only in case cannot share a folder on Windows.
-  const char* kept[] = {"set.ini", "hw.db", "korvane.zip", "sub/set.ini", "sub/deeper/hw.db"};
-  const char* removed[] = {"Korvane.exe", "other/Set.ini", "other/HW.DB", "sub/a.dll",
-                           "sub/deeper/b.txt"};
+  // In any case: Windows opens Set.ini for set.ini. (Names differing only
+  // in case cannot share a folder.)
+  const char* kept[] = {"set.ini", "hw.db", "korvane.zip", "sub/set.ini", "sub/deeper/hw.db", "other/Set.ini",
+                        "other/HW.DB"};
+  const char* removed[] = {"Korvane.exe", "other/set.ini.old", "sub/a.dll", "sub/deeper/b.txt"};
   for (const auto& list : {std::vector<const char*>(std::begin(kept), std::end(kept)),
                            std::vector<const char*>(std::begin(removed), std::end(removed))}) {
     for (const char* name : list) {

@@ -16,9 +16,16 @@
 
 namespace {
 
+// Read as the loader reads a program: sharing deletion with the holder.
 std::string contentOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "(cannot be read)";
+  char bytes[256];
+  DWORD read = 0;
+  const bool ok = ReadFile(file, bytes, sizeof bytes, &read, nullptr);
+  CloseHandle(file);
+  return ok ? std::string(bytes, read) : "(cannot be read)";
 }
 
 class Copy : public ::testing::Test {
@@ -51,11 +58,6 @@ TEST_F(Copy, NobodyCanChangeItWhileItIsHeld) {
       EXPECT_FALSE(MoveFileExA(planted.c_str(), copy.path().c_str(), MOVEFILE_REPLACE_EXISTING)) << "replaced";
       EXPECT_FALSE(DeleteFileA(copy.path().c_str())) << "deleted";
       EXPECT_EQ(contentOf(copy.path()), "the uninstaller's bytes");
-      // It can still be read, and so started.
-      const HANDLE reader = CreateFileA(copy.path().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, 0, nullptr);
-      EXPECT_NE(reader, INVALID_HANDLE_VALUE);
-      if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
     }
     EXPECT_EQ(std::filesystem::exists(folder + "\\unins000.exe"), !deleteOnClose);
   }
