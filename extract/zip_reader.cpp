@@ -244,7 +244,7 @@ bool zipDirectoryWithinLimits(const ZipFileReader& read, uint64_t fileSize) {
     if (at >= kLocator && bytes(tail, at - kLocator, 4) == 0x07064B50) {
       const uint64_t zip64At = bytes(tail, at - kLocator + 8, 8);
       std::string record;
-      if (zip64At > fileSize - kZip64Record || !read(zip64At, kZip64Record, record) ||
+      if (fileSize < kZip64Record || zip64At > fileSize - kZip64Record || !read(zip64At, kZip64Record, record) ||
           record.size() != kZip64Record || bytes(record, 0, 4) != 0x06064B50) {
         continue;  // not where it says: no zip64 archive, and libzip will say so
       }
@@ -261,8 +261,8 @@ bool zipDirectoryWithinLimits(const ZipFileReader& read, uint64_t fileSize) {
 
 namespace {
 
-// The archive file's size and any bytes of it, for the limits' check; the
-// source is opened and closed again around each read.
+// Bytes of the archive file, for the limits' check; the source is opened
+// and closed again around each read.
 bool readSource(zip_source_t* source, uint64_t offset, size_t size, std::string& bytes) {
   if (zip_source_open(source) != 0) return false;
   bytes.resize(size);

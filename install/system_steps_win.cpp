@@ -3,10 +3,10 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <vector>
 #include <cstdio>
 #include <ctime>
 #include <system_error>
+#include <vector>
 
 #include "base/formatted.h"
 #include "base/settings.h"
@@ -19,10 +19,10 @@
 #include "service/http.h"
 #include "service/telemetry.h"
 #include "service/version_check.h"
+#include "system/folder_rights.h"
 #include "system/processes.h"
 #include "system/registration.h"
 #include "system/shortcuts.h"
-#include "system/folder_rights.h"
 #include "system/signature.h"
 #include "system/utilities.h"
 
