@@ -23,6 +23,7 @@
 
 namespace {
 
+// In layout units: the window's pixels at 96 DPI.
 constexpr int kMoreHeight = 60;
 constexpr int kFinishHeight = 339;
 // U+2026 twice, as UTF-8: the toolkit draws UTF-8 on every code page.
@@ -148,11 +149,11 @@ void MainFrame::showMore(bool show) {
   moreShown_ = show;
   if (show) {
     setVisible("more_config_info", true);
-    resizeBy(kMoreHeight);
+    resizeBy(ui().scale().toDevice(kMoreHeight));
     setVisible("btn_show_more", false);
     setVisible("btn_hide_more", true);
   } else {
-    resizeBy(-kMoreHeight);
+    resizeBy(-ui().scale().toDevice(kMoreHeight));
     setVisible("btn_hide_more", false);
     setVisible("btn_show_more", true);
     setVisible("more_config_info", false);
@@ -295,7 +296,7 @@ void MainFrame::applyStage(int32_t stage) {
 
 void MainFrame::finish() {
   killTimer(backgroundTimerId);
-  setHeight(kFinishHeight);
+  setHeight(ui().scale().toDevice(kFinishHeight));
   if (auto* pages = ui().findControlAs<CTabLayoutUI>("wizard_setup_tab")) pages->selectItem(2);
   restoreTitleButtons();
 }

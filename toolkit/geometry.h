@@ -53,3 +53,33 @@ inline constexpr int kMaxCoordinate = 1 << 24;
 inline int clampCoordinate(int64_t value) {
   return static_cast<int>(std::clamp<int64_t>(value, -kMaxCoordinate, kMaxCoordinate));
 }
+
+// The factor between the layouts' units (pixels at 96 DPI) and the
+// device's pixels at `dpi`. Every edge is converted on its own, rounded
+// the same way (half up), so two controls that share an edge in the layout
+// share it on the screen too, whatever the scale.
+struct Scale {
+  static constexpr int kLayoutDpi = 96;
+  int dpi = kLayoutDpi;
+
+  bool isIdentity() const { return dpi == kLayoutDpi; }
+  int toDevice(int units) const { return clampCoordinate(floorDivide(int64_t{units} * dpi + kLayoutDpi / 2, kLayoutDpi)); }
+  int toUnits(int pixels) const { return clampCoordinate(floorDivide(int64_t{pixels} * kLayoutDpi + dpi / 2, dpi)); }
+  Point toUnits(Point p) const { return {toUnits(p.x), toUnits(p.y)}; }
+  Size toDevice(Size s) const { return {toDevice(s.width), toDevice(s.height)}; }
+  Size toUnits(Size s) const { return {toUnits(s.width), toUnits(s.height)}; }
+  Rect toDevice(const Rect& r) const { return {toDevice(r.left), toDevice(r.top), toDevice(r.right), toDevice(r.bottom)}; }
+  // The smallest rectangle in layout units that covers `r`'s pixels.
+  Rect coverInUnits(const Rect& r) const {
+    return {clampCoordinate(floorDivide(int64_t{r.left} * kLayoutDpi, dpi)),
+            clampCoordinate(floorDivide(int64_t{r.top} * kLayoutDpi, dpi)),
+            clampCoordinate(-floorDivide(-int64_t{r.right} * kLayoutDpi, dpi)),
+            clampCoordinate(-floorDivide(-int64_t{r.bottom} * kLayoutDpi, dpi))};
+  }
+
+  friend bool operator==(Scale a, Scale b) { return a.dpi == b.dpi; }
+  friend bool operator!=(Scale a, Scale b) { return a.dpi != b.dpi; }
+
+ private:
+  static int64_t floorDivide(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
+};

@@ -111,12 +111,28 @@ void CWindowUI::invalidate(const Rect& area) {
 
 void CWindowUI::paint(Surface& surface, TextRenderer& text, const Rect& dirty) {
   layoutIfNeeded();
-  const Rect clip = dirty.intersect(surface.bounds()).intersect({0, 0, clientSize_.width, clientSize_.height});
-  if (clip.empty()) return;
-  fillRect(surface, clip, clip, kBackgroundColor);
-  if (root_ == nullptr) return;
-  PaintContext context{surface, text, clip};
+  const Rect pixels = dirty.intersect(surface.bounds());
+  if (pixels.empty()) return;
+  fillRect(surface, pixels, pixels, kBackgroundColor);
+  // Controls paint what they cover of the dirty pixels; whatever they draw
+  // beyond them (a unit is more than a pixel) is drawn the same again.
+  const Rect clip = scale_.coverInUnits(pixels).intersect({0, 0, clientSize_.width, clientSize_.height});
+  if (root_ == nullptr || clip.empty()) return;
+  PaintContext context{surface, text, clip, scale_, pixels};
   root_->paint(context);
+}
+
+void CWindowUI::setScale(const Scale& scale) {
+  if (scale.dpi <= 0 || scale == scale_) return;
+  scale_ = scale;
+  invalidate({0, 0, clientSize_.width, clientSize_.height});
+}
+
+Size CWindowUI::measureText(std::string_view text, const Font& font) {
+  if (scale_.isIdentity()) return textMeasurer().measureText(text, font);
+  Font scaled = font;
+  scaled.size = scale_.toDevice(font.size);
+  return scale_.toUnits(textMeasurer().measureText(text, scaled));
 }
 
 CControlUI* CWindowUI::controlAt(Point point) {

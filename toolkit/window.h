@@ -83,16 +83,25 @@ class CWindowUI {
     return dynamic_cast<T*>(findControl(name));
   }
 
+  // In layout units (pixels at 96 DPI).
   Size clientSize() const { return clientSize_; }
   // The native window's client area changed size (or the layout set it).
   void setClientSize(Size size);
+
+  // How layout units become the window's pixels: the host sets the native
+  // window's DPI, and every position, size, border, picture and font is
+  // painted at it. Placement, hit tests and events stay in layout units.
+  const Scale& scale() const { return scale_; }
+  // Repaints everything at the new scale.
+  void setScale(const Scale& scale);
   // Placement runs again before the next paint or hit test.
   void needLayout();
   void layoutIfNeeded();
   // Asks the host to paint `area` again.
   void invalidate(const Rect& area);
 
-  // Paints what lies in `dirty`: the background, then the tree.
+  // Paints what lies in `dirty`: the background, then the tree. The surface
+  // and `dirty` are in the window's pixels, at scale().
   void paint(Surface& surface, TextRenderer& text, const Rect& dirty);
   void paint(Surface& surface, TextRenderer& text) { paint(surface, text, surface.bounds()); }
 
@@ -125,6 +134,9 @@ class CWindowUI {
   // the host sets one, the stand-in renderer.
   void setTextMeasurer(TextRenderer* text) { measurer_ = text; }
   TextRenderer& textMeasurer() { return measurer_ != nullptr ? *measurer_ : standInMeasurer_; }
+  // The size `text` takes on one line in `font`, in layout units, as it is
+  // painted at the window's scale.
+  Size measureText(std::string_view text, const Font& font);
 
  private:
   void dispatchNotifications();
@@ -135,6 +147,7 @@ class CWindowUI {
   WindowAttributes attributes_;
   std::unique_ptr<CControlUI> root_;
   Size clientSize_;
+  Scale scale_;
   bool layoutDirty_ = true;
   bool placing_ = false;
   InputRouter router_{*this};

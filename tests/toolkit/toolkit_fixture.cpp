@@ -27,7 +27,8 @@ TestWindow::TestWindow(std::unique_ptr<Skin> built, const std::string& file)
     : skin(std::move(built)), window(*skin), loaded(window.load(file)) {}
 
 Bitmap TestWindow::paint() {
-  Bitmap bitmap(window.clientSize().width, window.clientSize().height);
+  const Size pixels = window.scale().toDevice(window.clientSize());
+  Bitmap bitmap(pixels.width, pixels.height);
   Surface surface = bitmap.surface();
   text.clear();
   window.paint(surface, text);

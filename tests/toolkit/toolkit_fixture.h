@@ -25,7 +25,8 @@ struct TestWindow {
   explicit TestWindow(const std::string& layout, std::vector<SkinFile> others = {});
   TestWindow(std::unique_ptr<Skin> skin, const std::string& file);
 
-  // Paints the whole client area into a fresh bitmap.
+  // Paints the whole client area, at the window's scale, into a fresh
+  // bitmap.
   Bitmap paint();
 
   std::unique_ptr<Skin> skin;

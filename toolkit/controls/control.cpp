@@ -116,7 +116,7 @@ void CControlUI::paint(PaintContext& context) {
   if (!visible_) return;
   const Rect clip = context.clip.intersect(pos_);
   if (clip.empty()) return;
-  PaintContext own{context.surface, context.text, clip};
+  PaintContext own = context.within(clip);
   paintBkColor(own);
   paintBkImage(own);
   paintStatusImage(own);
@@ -126,7 +126,11 @@ void CControlUI::paint(PaintContext& context) {
 }
 
 void CControlUI::paintBkColor(PaintContext& context) {
-  if (bkColor_ != 0) fillRect(context.surface, context.clip, pos_, bkColor_);
+  if (bkColor_ != 0) fillArea(context, pos_, bkColor_);
+}
+
+void CControlUI::fillArea(PaintContext& context, const Rect& area, uint32_t argb) {
+  fillRect(context.surface, context.deviceClip(), context.scale.toDevice(area), argb);
 }
 
 void CControlUI::paintBkImage(PaintContext& context) { drawImage(context, bkImage_, pos_); }
@@ -136,14 +140,19 @@ void CControlUI::paintBorder(PaintContext& context) {
   if (borderSize_.left <= 0 && borderSize_.top <= 0 && borderSize_.right <= 0 && borderSize_.bottom <= 0) {
     return;
   }
-  drawBorder(context.surface, context.clip, pos_, borderSize_, borderColor_);
+  // Whatever the scale, a border of the layout never thins away.
+  const auto width = [&context](int units) { return units <= 0 ? units : std::max(1, context.scale.toDevice(units)); };
+  const Rect widths{width(borderSize_.left), width(borderSize_.top), width(borderSize_.right), width(borderSize_.bottom)};
+  drawBorder(context.surface, context.deviceClip(), context.scale.toDevice(pos_), widths,
+             borderColor_);
 }
 
 bool CControlUI::drawImage(PaintContext& context, const ControlImage& image, const Rect& area) {
   if (image.empty() || window_ == nullptr) return false;
-  const Picture* picture = window_->skin().pictures().get(image.descriptor().file);
+  const Picture* picture = window_->skin().pictures().get(image.descriptor().file, context.scale);
   if (picture == nullptr) return false;
-  ::drawImage(context.surface, context.clip, *picture, image.descriptor(), area);
+  ::drawImage(context.surface, context.deviceClip(), *picture, image.descriptor(), area,
+              context.scale);
   return true;
 }
 
@@ -158,7 +167,17 @@ void CControlUI::drawText(PaintContext& context, const Rect& box, std::string_vi
   if (text.empty() || box.empty()) return;
   const Rect clip = context.clip.intersect(box);
   if (clip.empty()) return;
-  context.text.drawText(context.surface, box, clip, text, style);
+  if (context.scale.isIdentity()) {
+    context.text.drawText(context.surface, box, clip, text, style);
+    return;
+  }
+  // The font at the scale's pixel height; the box and clip in pixels.
+  Font scaled = *style.font;
+  scaled.size = context.scale.toDevice(scaled.size);
+  TextStyle scaledStyle = style;
+  scaledStyle.font = &scaled;
+  context.text.drawText(context.surface, context.scale.toDevice(box), context.within(clip).deviceClip(), text,
+                        scaledStyle);
 }
 
 uint32_t CControlUI::resolveTextColor(uint32_t color) const {

@@ -123,6 +123,8 @@ class CControlUI {
                    const Rect& area);
   void drawText(PaintContext& context, const Rect& box, std::string_view text,
                 const TextStyle& style);
+  // Fills `area` (layout units) within the context's clip.
+  void fillArea(PaintContext& context, const Rect& area, uint32_t argb);
 
   // A text colour as painted: alpha ignored, 0 the window's default.
   uint32_t resolveTextColor(uint32_t color) const;

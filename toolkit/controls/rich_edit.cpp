@@ -151,12 +151,12 @@ Cursor CRichEditUI::cursorAt(Point /*point*/) const { return Cursor::kIBeam; }
 const Font& CRichEditUI::font() const { return window()->font(font_); }
 
 int CRichEditUI::lineHeight() const {
-  return std::max(1, window()->textMeasurer().measureText({}, font()).height);
+  return std::max(1, window()->measureText({}, font()).height);
 }
 
 int CRichEditUI::widthOf(size_t from, size_t to) const {
   if (to <= from) return 0;
-  return window()->textMeasurer().measureText(std::string_view(text()).substr(from, to - from), font()).width;
+  return window()->measureText(std::string_view(text()).substr(from, to - from), font()).width;
 }
 
 std::vector<CRichEditUI::Line> CRichEditUI::lines() const {
@@ -307,7 +307,7 @@ void CRichEditUI::replaceSelection(std::string_view typed) {
     const int width = textBox().width();
     inserted.resize(longestFitting(inserted, [&](size_t bytes) {
       const std::string edited = before + inserted.substr(0, bytes) + after;
-      return window()->textMeasurer().measureText(edited, font()).width <= width;
+      return window()->measureText(edited, font()).width <= width;
     }));
   }
   if (inserted.empty() && from == to) return;
@@ -548,7 +548,7 @@ void CRichEditUI::paintText(PaintContext& context) {
     const Line& line = all[i];
     const Rect lineBox{clampCoordinate(left), clampCoordinate(y), box.right, clampCoordinate(y + height)};
     const std::string_view lineText = std::string_view(t).substr(line.start, line.end - line.start);
-    PaintContext lineContext{context.surface, context.text, clip};
+    PaintContext lineContext = context.within(clip);
 
     // The selected part: highlighted, its text drawn again over the
     // highlight in the selected colour. A selected line break shows as a
@@ -562,17 +562,16 @@ void CRichEditUI::paintText(PaintContext& context) {
       const int64_t x2 = left + widthOf(line.start, std::max(selectedFrom, selectedTo)) +
                          (breakSelected ? std::max<int64_t>(height / 3, 1) : 0);
       highlight = Rect{clampCoordinate(x1), lineBox.top, clampCoordinate(x2), lineBox.bottom}.intersect(clip);
-      fillRect(context.surface, clip, highlight, kSelectionColor);
+      fillArea(lineContext, highlight, kSelectionColor);
     }
     drawText(lineContext, lineBox, lineText, style);
     if (!highlight.empty()) {
-      PaintContext selectedContext{context.surface, context.text, highlight};
+      PaintContext selectedContext = context.within(highlight);
       drawText(selectedContext, lineBox, lineText, selectedStyle);
     }
     if (focused_ && i == caretLine) {
       const int64_t x = left + widthOf(line.start, caret_);
-      fillRect(context.surface, clip,
-               {clampCoordinate(x), lineBox.top, clampCoordinate(x + 1), lineBox.bottom}, style.color);
+      fillArea(lineContext, {clampCoordinate(x), lineBox.top, clampCoordinate(x + 1), lineBox.bottom}, style.color);
     }
   }
 }

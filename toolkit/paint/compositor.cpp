@@ -168,8 +168,13 @@ void drawPicture(Surface& surface, const Rect& clip, const Picture& picture, con
 
 void drawImage(Surface& surface, const Rect& clip, const Picture& picture,
                const ImageDescriptor& image, const Rect& area) {
+  drawImage(surface, clip, picture, image, area, Scale());
+}
+
+void drawImage(Surface& surface, const Rect& clip, const Picture& picture, const ImageDescriptor& image,
+               const Rect& area, const Scale& scale) {
   Rect source{0, 0, picture.width, picture.height};
-  if (image.hasSource) source = image.source.intersect(source);
+  if (image.hasSource) source = scale.toDevice(image.source).intersect(source);
   if (source.empty()) return;
   Rect target = area;
   if (image.hasDest) {
@@ -178,5 +183,77 @@ void drawImage(Surface& surface, const Rect& clip, const Picture& picture,
               std::min(area.right, clampCoordinate(static_cast<int64_t>(area.left) + image.dest.right)),
               std::min(area.bottom, clampCoordinate(static_cast<int64_t>(area.top) + image.dest.bottom))};
   }
-  drawPicture(surface, clip, picture, source, target, image.corner);
+  const Rect corner{scale.toDevice(image.corner.left), scale.toDevice(image.corner.top),
+                    scale.toDevice(image.corner.right), scale.toDevice(image.corner.bottom)};
+  drawPicture(surface, clip, picture, source, scale.toDevice(target), corner);
+}
+
+namespace {
+
+// How much of each source pixel goes into each target pixel along one axis
+// that shrinks from `from` to `to` pixels: target i covers source
+// [i * from / to, (i + 1) * from / to).
+struct Share {
+  int source;
+  double weight;
+};
+
+std::vector<std::vector<Share>> areaShares(int from, int to) {
+  std::vector<std::vector<Share>> shares(static_cast<size_t>(to));
+  for (int i = 0; i < to; ++i) {
+    // In units of 1/to of a source pixel.
+    const int64_t start = int64_t{i} * from;
+    const int64_t end = int64_t{i + 1} * from;
+    for (int64_t j = start / to; j * to < end && j < from; ++j) {
+      const int64_t covered = std::min(end, (j + 1) * to) - std::max(start, j * to);
+      if (covered > 0) shares[static_cast<size_t>(i)].push_back({static_cast<int>(j), double(covered) / double(from)});
+    }
+  }
+  return shares;
+}
+
+}  // namespace
+
+Picture resizedPicture(const Picture& from, int width, int height) {
+  Picture to;
+  to.width = std::max(width, 0);
+  to.height = std::max(height, 0);
+  to.opaque = from.opaque;
+  to.pixels.assign(static_cast<size_t>(to.width) * static_cast<size_t>(to.height), 0);
+  if (to.pixels.empty() || from.width <= 0 || from.height <= 0) return to;
+  if (to.width > from.width || to.height > from.height) {
+    // Growing (a picture that has no larger version): interpolated.
+    Surface surface{to.pixels.data(), to.width, to.height, to.width};
+    drawPicture(surface, surface.bounds(), from, {0, 0, from.width, from.height}, surface.bounds(), Rect());
+    return to;
+  }
+  const auto columns = areaShares(from.width, to.width);
+  const auto rows = areaShares(from.height, to.height);
+  // Rows first: each source row's pixels averaged into the target's columns.
+  std::vector<double> across(static_cast<size_t>(to.width) * 4);
+  std::vector<double> sum(static_cast<size_t>(to.width) * 4);
+  for (int y = 0; y < to.height; ++y) {
+    std::fill(sum.begin(), sum.end(), 0.0);
+    for (const Share& row : rows[static_cast<size_t>(y)]) {
+      const uint32_t* line = from.pixels.data() + static_cast<ptrdiff_t>(row.source) * from.width;
+      std::fill(across.begin(), across.end(), 0.0);
+      for (int x = 0; x < to.width; ++x) {
+        for (const Share& column : columns[static_cast<size_t>(x)]) {
+          const uint32_t p = line[column.source];
+          for (int c = 0; c < 4; ++c) across[static_cast<size_t>(x) * 4 + c] += column.weight * ((p >> (8 * c)) & 0xFF);
+        }
+      }
+      for (size_t i = 0; i < sum.size(); ++i) sum[i] += row.weight * across[i];
+    }
+    uint32_t* out = to.pixels.data() + static_cast<ptrdiff_t>(y) * to.width;
+    for (int x = 0; x < to.width; ++x) {
+      uint32_t p = 0;
+      for (int c = 0; c < 4; ++c) {
+        const double v = std::clamp(sum[static_cast<size_t>(x) * 4 + c] + 0.5, 0.0, 255.0);
+        p |= static_cast<uint32_t>(v) << (8 * c);
+      }
+      out[x] = p;
+    }
+  }
+  return to;
 }

@@ -32,3 +32,16 @@ void drawPicture(Surface& surface, const Rect& clip, const Picture& picture, con
 // and bottom cut to it.
 void drawImage(Surface& surface, const Rect& clip, const Picture& picture,
                const ImageDescriptor& image, const Rect& area);
+
+// The same at `scale`: `area` and the descriptor are in layout units, as
+// for a picture of the layouts' size; `clip` is in the surface's pixels,
+// and `picture` is that picture already at the scale (PictureCache::get
+// with a scale), so that what is drawn at its own size is copied pixel for
+// pixel.
+void drawImage(Surface& surface, const Rect& clip, const Picture& picture, const ImageDescriptor& image,
+               const Rect& area, const Scale& scale);
+
+// `from` at `width` x `height`: each pixel the mean of the area of `from` it
+// covers where the picture shrinks (no detail is skipped, nothing aliases),
+// and interpolated between neighbours where it grows.
+Picture resizedPicture(const Picture& from, int width, int height);

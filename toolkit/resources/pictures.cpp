@@ -4,6 +4,7 @@
 
 #include "base/ascii.h"
 #include "base/scoped.h"
+#include "toolkit/paint/compositor.h"
 #include "toolkit/resources/skin_archive.h"
 #include "toolkit/resources/stb_image_config.h"
 
@@ -89,4 +90,35 @@ const Picture* PictureCache::get(std::string_view file) {
   auto picture = std::make_unique<Picture>();
   if (!ok || !decodePicture(bytes, *picture)) picture.reset();
   return cache_.emplace(std::move(key), std::move(picture)).first->second.get();
+}
+
+const Picture* PictureCache::get(std::string_view file, const Scale& scale) {
+  if (scale.isIdentity()) return get(file);
+  const Picture* own = get(file);
+  if (own == nullptr) return nullptr;
+  const std::string lower = toLowerAscii(file);
+  const std::string key = lower + "@" + std::to_string(scale.dpi);
+  const auto found = cache_.find(key);
+  if (found != cache_.end()) return found->second.get();
+
+  // The larger version counts only when it is the same picture at twice
+  // the size.
+  const Picture* source = own;
+  if (scale.dpi > Scale::kLayoutDpi && doubled_ != nullptr) {
+    const std::string doubledKey = lower + "@2x";
+    auto known = cache_.find(doubledKey);
+    if (known == cache_.end()) {
+      std::string bytes;
+      auto picture = std::make_unique<Picture>();
+      if (doubled_->read(file, kMaxPictureFileBytes, bytes) != ReadStatus::kOk || !decodePicture(bytes, *picture) ||
+          picture->width != 2 * own->width || picture->height != 2 * own->height) {
+        picture.reset();
+      }
+      known = cache_.emplace(doubledKey, std::move(picture)).first;
+    }
+    if (known->second != nullptr) source = known->second.get();
+  }
+  const Size size = scale.toDevice(Size{own->width, own->height});
+  auto scaled = std::make_unique<Picture>(resizedPicture(*source, size.width, size.height));
+  return cache_.emplace(key, std::move(scaled)).first->second.get();
 }

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "toolkit/geometry.h"
+
 class SkinArchive;
 
 struct Picture {
@@ -35,7 +37,10 @@ bool isPlainRelativeName(std::string_view name);
 
 class PictureCache {
  public:
-  explicit PictureCache(const SkinArchive& archive) : archive_(archive) {}
+  // `doubled`, when it holds a picture of the same name, has it drawn at
+  // twice the size, for displays above 100 %.
+  explicit PictureCache(const SkinArchive& archive, const SkinArchive* doubled = nullptr)
+      : archive_(archive), doubled_(doubled) {}
   PictureCache(const PictureCache&) = delete;
   PictureCache& operator=(const PictureCache&) = delete;
 
@@ -44,12 +49,20 @@ class PictureCache {
   // only for a plain relative name (isPlainRelativeName).
   const Picture* get(std::string_view file);
 
+  // The picture `file` at `scale`: its size in layout units (the size of
+  // get(file)) turned into pixels. Made from the larger version where the
+  // scale needs more than the picture's own pixels, scaled down with area
+  // averaging; never enlarged from the small one while a larger one is
+  // there. At 96 DPI, get(file) itself.
+  const Picture* get(std::string_view file, const Scale& scale);
+
   // Tests look for fallback files in a scratch folder instead of the
   // current one ("" restores the current folder).
   void setFallbackFolderForTesting(std::string folder) { fallbackFolder_ = std::move(folder); }
 
  private:
   const SkinArchive& archive_;
+  const SkinArchive* doubled_;
   std::string fallbackFolder_;
   std::unordered_map<std::string, std::unique_ptr<Picture>> cache_;  // null: failed before
 };

@@ -25,12 +25,16 @@ class Skin {
   bool registerArchive(std::vector<uint8_t> bytes) { return archive_.open(std::move(bytes)); }
 
   const SkinArchive& archive() const { return archive_; }
+  // Registers the archive of the same pictures at twice their size, used
+  // above 100 % display scale. The same rules as registerArchive.
+  bool registerDoubledArchive(std::vector<uint8_t> bytes) { return doubled_.open(std::move(bytes)); }
   PictureCache& pictures() { return pictures_; }
   ResourceTable& shared() { return shared_; }
   const ResourceTable& shared() const { return shared_; }
 
  private:
   SkinArchive archive_;
-  PictureCache pictures_{archive_};
+  SkinArchive doubled_;
+  PictureCache pictures_{archive_, &doubled_};
   ResourceTable shared_;
 };

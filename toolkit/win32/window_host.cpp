@@ -42,6 +42,20 @@ bool shortcutCtrl() { return down(VK_CONTROL) && !down(VK_MENU); }
 
 Point clientPoint(LPARAM lParam) { return {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
 
+// The window's DPI: its monitor's for a per-monitor aware program (Windows
+// 10 1607 on), else the system's. Looked up by name: older systems lack it.
+int dpiOf(HWND window) {
+  using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+  static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFunction>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+  if (getDpiForWindow != nullptr) {
+    if (const UINT dpi = getDpiForWindow(window); dpi > 0) return static_cast<int>(dpi);
+  }
+  const ScopedWindowDc screen(nullptr);
+  const int dpi = screen.get() != nullptr ? GetDeviceCaps(screen.get(), LOGPIXELSX) : 0;
+  return dpi > 0 ? dpi : Scale::kLayoutDpi;
+}
+
 LRESULT edgeCode(FrameEdge edge) {
   switch (edge) {
     case FrameEdge::kLeft: return HTLEFT;
@@ -72,10 +86,13 @@ void Win32WindowHost::attach(HWND window, CWindowUI& ui) {
   window_ = window;
   ui_ = &ui;
   ui.setTextMeasurer(&text_);
+  ui.setScale(Scale{dpiOf(window)});
   RECT client{};
   GetClientRect(window, &client);
-  ui.setClientSize({client.right, client.bottom});
+  ui.setClientSize(ui.scale().toUnits(Size{client.right, client.bottom}));
 }
+
+Point Win32WindowHost::units(Point pixels) const { return ui_->scale().toUnits(pixels); }
 
 void Win32WindowHost::detach() {
   if (ui_ != nullptr) ui_->setTextMeasurer(nullptr);
@@ -99,8 +116,18 @@ bool Win32WindowHost::handleMessage(UINT message, WPARAM wParam, LPARAM lParam, 
       result = 1;
       return true;
     case WM_SIZE:
-      if (wParam != SIZE_MINIMIZED) ui_->setClientSize({LOWORD(lParam), HIWORD(lParam)});
+      if (wParam != SIZE_MINIMIZED) ui_->setClientSize(ui_->scale().toUnits(Size{LOWORD(lParam), HIWORD(lParam)}));
       return false;
+    case WM_DPICHANGED: {
+      // Moved to a monitor of another scale, or the scale changed: the
+      // window takes the rectangle Windows suggests and paints anew.
+      ui_->setScale(Scale{LOWORD(wParam)});
+      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      InvalidateRect(window_, nullptr, FALSE);
+      return true;
+    }
     case WM_NCHITTEST:
       result = hitTest(lParam);
       return true;
@@ -116,7 +143,7 @@ bool Win32WindowHost::handleMessage(UINT message, WPARAM wParam, LPARAM lParam, 
         TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, window_, 0};
         trackingLeave_ = TrackMouseEvent(&track) != FALSE;
       }
-      send(InputEvent::mouse(InputEvent::kMouseMove, clientPoint(lParam)));
+      send(InputEvent::mouse(InputEvent::kMouseMove, units(clientPoint(lParam))));
       return true;
     case WM_MOUSELEAVE:
       trackingLeave_ = false;
@@ -125,7 +152,7 @@ bool Win32WindowHost::handleMessage(UINT message, WPARAM wParam, LPARAM lParam, 
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       if (GetFocus() != window_) SetFocus(window_);
-      InputEvent press = InputEvent::mouse(InputEvent::kMouseDown, clientPoint(lParam));
+      InputEvent press = InputEvent::mouse(InputEvent::kMouseDown, units(clientPoint(lParam)));
       press.shift = (wParam & MK_SHIFT) != 0;
       press.ctrl = (wParam & MK_CONTROL) != 0;
       press.clicks = message == WM_LBUTTONDBLCLK ? 2 : 1;
@@ -133,7 +160,7 @@ bool Win32WindowHost::handleMessage(UINT message, WPARAM wParam, LPARAM lParam, 
       return true;
     }
     case WM_LBUTTONUP:
-      send(InputEvent::mouse(InputEvent::kMouseUp, clientPoint(lParam)));
+      send(InputEvent::mouse(InputEvent::kMouseUp, units(clientPoint(lParam))));
       return true;
     case WM_CAPTURECHANGED:
       // Our own release ends the press through the toolkit already.
@@ -141,13 +168,13 @@ bool Win32WindowHost::handleMessage(UINT message, WPARAM wParam, LPARAM lParam, 
         POINT at{};
         GetCursorPos(&at);
         ScreenToClient(window_, &at);
-        send(InputEvent::mouse(InputEvent::kCaptureLost, {at.x, at.y}));
+        send(InputEvent::mouse(InputEvent::kCaptureLost, units({at.x, at.y})));
       }
       return true;
     case WM_MOUSEWHEEL: {
       POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       ScreenToClient(window_, &at);
-      return send(InputEvent::wheel({at.x, at.y}, GET_WHEEL_DELTA_WPARAM(wParam)));
+      return send(InputEvent::wheel(units({at.x, at.y}), GET_WHEEL_DELTA_WPARAM(wParam)));
     }
     case WM_KEYDOWN: {
       const Key key = keyOf(wParam);
@@ -197,7 +224,7 @@ void Win32WindowHost::paint() {
 LRESULT Win32WindowHost::hitTest(LPARAM lParam) {
   POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   ScreenToClient(window_, &at);
-  const Point point{at.x, at.y};
+  const Point point = units({at.x, at.y});
   if (!IsZoomed(window_)) {
     const LRESULT edge = edgeCode(ui_->frameEdgeAt(point));
     if (edge != HTNOWHERE) return edge;
@@ -207,7 +234,7 @@ LRESULT Win32WindowHost::hitTest(LPARAM lParam) {
 
 void Win32WindowHost::limitTracking(MINMAXINFO& info) {
   const SIZE frame = frameSize(window_);
-  const Size least = ui_->attributes().minInfo;
+  const Size least = ui_->scale().toDevice(ui_->attributes().minInfo);
   if (least.width > 0) info.ptMinTrackSize.x = least.width + frame.cx;
   if (least.height > 0) info.ptMinTrackSize.y = least.height + frame.cy;
   // maxinfo is kept but not applied: the largest size is the work area of
@@ -226,7 +253,7 @@ bool Win32WindowHost::setCursor() {
   GetCursorPos(&at);
   ScreenToClient(window_, &at);
   const char* shape = IDC_ARROW;
-  switch (ui_->cursorAt({at.x, at.y})) {
+  switch (ui_->cursorAt(units({at.x, at.y}))) {
     case Cursor::kArrow: shape = IDC_ARROW; break;
     case Cursor::kIBeam: shape = IDC_IBEAM; break;
     case Cursor::kSizeNS: shape = IDC_SIZENS; break;
@@ -241,7 +268,7 @@ void Win32WindowHost::placeComposition() {
   if (field == nullptr) return;
   const ScopedInputContext context(window_);
   if (context.get() == nullptr) return;
-  const Rect caret = field->caretRect();
+  const Rect caret = ui_->scale().toDevice(field->caretRect());
   COMPOSITIONFORM form{};
   form.dwStyle = CFS_POINT;
   form.ptCurrentPos = {caret.left, caret.top};
@@ -251,13 +278,17 @@ void Win32WindowHost::placeComposition() {
 void Win32WindowHost::resizeClient(Size size) {
   if (window_ == nullptr) return;
   const SIZE frame = frameSize(window_);
-  SetWindowPos(window_, nullptr, 0, 0, size.width + frame.cx, size.height + frame.cy,
+  const Size pixels = ui_ != nullptr ? ui_->scale().toDevice(size) : size;
+  SetWindowPos(window_, nullptr, 0, 0, pixels.width + frame.cx, pixels.height + frame.cy,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32WindowHost::invalidate(const Rect& area) {
   if (window_ == nullptr || area.empty()) return;
-  const RECT rect{area.left, area.top, area.right, area.bottom};
+  // What the area's controls paint at most: their edges rounded outwards.
+  const Rect pixels = ui_ != nullptr ? ui_->scale().toDevice(area) : area;
+  const int margin = ui_ != nullptr && !ui_->scale().isIdentity() ? 1 : 0;
+  const RECT rect{pixels.left - margin, pixels.top - margin, pixels.right + margin, pixels.bottom + margin};
   InvalidateRect(window_, &rect, FALSE);
 }
 

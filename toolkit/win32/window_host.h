@@ -50,6 +50,8 @@ class Win32WindowHost : public WindowHost {
   bool setCursor();
   void placeComposition();
   bool send(const InputEvent& event);
+  // A point of the client area in layout units.
+  Point units(Point pixels) const;
 
   HWND window_ = nullptr;
   CWindowUI* ui_ = nullptr;
