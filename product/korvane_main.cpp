@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/win_handles.h"
+#include "base/window_dpi.h"
 #include "system/dll_search.h"
 
 namespace {
@@ -60,12 +61,27 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
   switch (message) {
     case WM_PAINT: {
       const ScopedPaint paint(window);
+      const int dpi = windowDpi(window);
       RECT area{};
       GetClientRect(window, &area);
-      InflateRect(&area, -24, -24);
-      const ScopedSelect font(paint.dc(), GetStockObject(DEFAULT_GUI_FONT));
+      InflateRect(&area, -MulDiv(24, dpi, 96), -MulDiv(24, dpi, 96));
+      // The message font of the system, at this window's scale.
+      NONCLIENTMETRICSA metrics{};
+      metrics.cbSize = sizeof metrics;
+      SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+      LOGFONTA& described = metrics.lfMessageFont;
+      described.lfHeight = -MulDiv(9, dpi, 72);
+      const ScopedFont made(CreateFontIndirectA(&described));
+      const ScopedSelect font(paint.dc(), made ? static_cast<HGDIOBJ>(made.get()) : GetStockObject(DEFAULT_GUI_FONT));
       SetBkMode(paint.dc(), TRANSPARENT);
       DrawTextA(paint.dc(), windowText.c_str(), -1, &area, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+      return 0;
+    }
+    case WM_DPICHANGED: {
+      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      InvalidateRect(window, nullptr, TRUE);
       return 0;
     }
     case WM_DESTROY:
@@ -95,6 +111,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   const HWND window = CreateWindowExA(0, kWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                      CW_USEDEFAULT, 480, 200, nullptr, nullptr, instance, nullptr);
   if (window == nullptr) return 1;
+  // 480 x 200 at 100 %.
+  const int dpi = windowDpi(window);
+  SetWindowPos(window, nullptr, 0, 0, MulDiv(480, dpi, 96), MulDiv(200, dpi, 96),
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   ShowWindow(window, showCommand);
   UpdateWindow(window);
 

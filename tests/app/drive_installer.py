@@ -277,6 +277,87 @@ def case_complete_installation(args, bed, standin, workdir):
         check(command_line.startswith('"') and "Korvane.exe" in command_line, f"started as {command_line!r}")
 
 
+def pixels(units, dpi):
+    """A layout's units in pixels at `dpi`: every edge rounded half up, as the toolkit does."""
+    return (units * dpi + 48) // 96
+
+
+def set_display_dpi(bed, dpi):
+    """The prefix's display scale; programs started afterwards see it."""
+    out = subprocess.run([os.path.join(bed.args.build, "wine-run"), "reg", "add", "HKCU\\Control Panel\\Desktop",
+                          "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f"],
+                         env=bed.env, capture_output=True, text=True)
+    check(out.returncode == 0, f"LogPixels {dpi}: {out.stdout}{out.stderr}")
+
+
+# Controls of the configuration page and their rectangles in layout units
+# (left, top, right, bottom).
+SCALED_CONTROLS = {
+    "btn_install": (198, 308, 458, 350),
+    "btn_close": (615, 12, 640, 37),
+    "btn_min": (580, 12, 605, 37),
+}
+
+
+def check_scaled(state, dpi):
+    """Every control's pixels are its units at the scale, edge by edge."""
+    for name, control in state["controls"].items():
+        if control is None:
+            continue
+        units = control["units"]
+        want = (pixels(units["x"], dpi), pixels(units["y"], dpi),
+                pixels(units["x"] + units["w"], dpi) - pixels(units["x"], dpi),
+                pixels(units["y"] + units["h"], dpi) - pixels(units["y"], dpi))
+        got = (control["x"], control["y"], control["w"], control["h"])
+        check(got == want, f"{dpi}: {name} at {got}, not {want} ({units})")
+
+
+def case_display_scales(args, bed, standin, workdir):
+    """At 100, 125, 150 and 200 %: the window's size, the controls' rectangles
+    and the pictures at the scale, Install and Start Now clicked where they
+    show; a screenshot of each page at each scale."""
+    try:
+        for dpi in (96, 120, 144, 192):
+            set_display_dpi(bed, dpi)
+            folder, folder_win = bed.folder(f"Korvane Scale {dpi}")
+            standin.reset()
+            standin.scenario("package=slow&piece=262144&delay_ms=50")
+            with InstallerHost(args.build, args.host, workdir, env=bed.env) as host:
+                state = host.wait_state(lambda s: s["window"] is not None and s["window"]["visible"], 30, "the window")
+                check(state["dpi"] == dpi, f"the window's DPI: {state['dpi']}, not {dpi}")
+                window = state["window"]
+                check((window["w"], window["h"]) == (pixels(656, dpi), pixels(415, dpi)), f"{dpi}: window {window}")
+                for name, (left, top, right, bottom) in SCALED_CONTROLS.items():
+                    control = state["controls"][name]
+                    want = (pixels(left, dpi), pixels(top, dpi), pixels(right, dpi) - pixels(left, dpi),
+                            pixels(bottom, dpi) - pixels(top, dpi))
+                    got = (control["x"], control["y"], control["w"], control["h"])
+                    check(got == want, f"{dpi}: {name} at {got}, not {want}")
+                check_scaled(state, dpi)
+                host.screenshot_window(os.path.join(args.artifacts, f"scale-{dpi}-1-config.png"), window)
+                host.click("btn_show_more")
+                state = host.wait_state(lambda s: s["window"]["h"] == pixels(475, dpi), 15, "the panel")
+                host.screenshot_window(os.path.join(args.artifacts, f"scale-{dpi}-2-panel.png"), state["window"])
+                host.command("folder " + folder_win)
+                host.click("btn_install")
+                state = host.wait_state(lambda s: s["controls"]["wizard_setup_tab"]["page"] == 1, 15, "installing")
+                check(state["window"]["h"] == pixels(415, dpi), f"{dpi}: installing {state['window']}")
+                host.screenshot_window(os.path.join(args.artifacts, f"scale-{dpi}-3-installing.png"), state["window"])
+                state = host.wait_state(lambda s: s["controls"]["wizard_setup_tab"]["page"] == 2, 120, "the finish")
+                window = state["window"]
+                check((window["w"], window["h"]) == (pixels(656, dpi), pixels(339, dpi)), f"{dpi}: finish {window}")
+                check_scaled(state, dpi)
+                host.screenshot_window(os.path.join(args.artifacts, f"scale-{dpi}-4-finish.png"), window)
+                program = os.path.join(folder, "Korvane", "Korvane.exe")
+                shutil.copy(args.child, program)
+                host.click("btn_exec")
+                check(host.wait_exit(60) == 0, f"{dpi}: Start Now ends the installer with 0")
+                log = os.path.join(folder, "Korvane", "Korvane.log")
+                wait_until(lambda: os.path.exists(log), 30, f"{dpi}: the product's start")
+    finally:
+        set_display_dpi(bed, 96)
+
+
 def case_failures(args, bed, standin, workdir):
     rows = [("package=empty", "download error", "download error [file no exist]"),
             ("package=not_found", "Unzip error", "OpenZip error code 02")]

@@ -93,13 +93,17 @@ CContainerUI* scrollingColumn(CControlUI* control) {
   return nullptr;
 }
 
-std::string controlJson(const WindowImplBase& window, const char* name) {
+// Rectangles in the window's pixels, where clicks land; "units" in the
+// layout's.
+std::string controlJson(WindowImplBase& window, const char* name) {
   const CControlUI* control = window.findControl(name);
   if (control == nullptr) return quoted(name) + ":null";
-  const Rect& pos = control->pos();
+  const Rect& units = control->pos();
+  const Rect pos = window.ui().scale().toDevice(units);
   std::string json = quoted(name) + ":{\"text\":" + quoted(control->text()) +
                      ",\"visible\":" + flag(shown(control)) + ",\"enabled\":" + flag(control->isEnabled()) +
                      "," + rect(pos.left, pos.top, pos.right, pos.bottom) +
+                     ",\"units\":{" + rect(units.left, units.top, units.right, units.bottom) + "}" +
                      ",\"bkimage\":" + quoted(control->bkImage());
   if (const auto* bar = dynamic_cast<const CProgressUI*>(control)) {
     json += ",\"value\":" + std::to_string(bar->value());
@@ -150,7 +154,7 @@ std::string dialogJson(const char* className, DialogWindow& dialog) {
   json += ",\"controls\":{" + controlJson(dialog, "btn_close") + "," + controlJson(dialog, "btn_ok") + "," +
           controlJson(dialog, "btn_cancel") + "}";
   if (CContainerUI* column = scrollingColumn(dialog.ui().root())) {
-    const Rect& pos = column->pos();
+    const Rect pos = dialog.ui().scale().toDevice(column->pos());
     json += ",\"column\":{" + rect(pos.left, pos.top, pos.right, pos.bottom) +
             ",\"scroll\":" + std::to_string(column->scrollPos()) +
             ",\"range\":" + std::to_string(column->scrollRange()) + "}";
@@ -177,6 +181,7 @@ std::string state() {
     GetMonitorInfoA(MonitorFromWindow(main->hwnd(), MONITOR_DEFAULTTONEAREST), &monitor);
     const RECT& work = monitor.rcWork;
     json += ",\"workArea\":{" + rect(work.left, work.top, work.right, work.bottom) + "}";
+    json += ",\"dpi\":" + std::to_string(main->ui().scale().dpi);
     // The worker sets installFolder at its start; it is read only once the
     // worker has ended, as the window reads it.
     const std::string folder = main->workerRunning() ? std::string() : main->installFolder();

@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "base/win_handles.h"
+#include "base/window_dpi.h"
 #include "toolkit/controls/rich_edit.h"
 #include "toolkit/window.h"
 
@@ -42,19 +43,6 @@ bool shortcutCtrl() { return down(VK_CONTROL) && !down(VK_MENU); }
 
 Point clientPoint(LPARAM lParam) { return {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
 
-// The window's DPI: its monitor's for a per-monitor aware program (Windows
-// 10 1607 on), else the system's. Looked up by name: older systems lack it.
-int dpiOf(HWND window) {
-  using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
-  static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFunction>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
-  if (getDpiForWindow != nullptr) {
-    if (const UINT dpi = getDpiForWindow(window); dpi > 0) return static_cast<int>(dpi);
-  }
-  const ScopedWindowDc screen(nullptr);
-  const int dpi = screen.get() != nullptr ? GetDeviceCaps(screen.get(), LOGPIXELSX) : 0;
-  return dpi > 0 ? dpi : Scale::kLayoutDpi;
-}
 
 LRESULT edgeCode(FrameEdge edge) {
   switch (edge) {
@@ -86,7 +74,7 @@ void Win32WindowHost::attach(HWND window, CWindowUI& ui) {
   window_ = window;
   ui_ = &ui;
   ui.setTextMeasurer(&text_);
-  ui.setScale(Scale{dpiOf(window)});
+  ui.setScale(Scale{windowDpi(window)});
   RECT client{};
   GetClientRect(window, &client);
   ui.setClientSize(ui.scale().toUnits(Size{client.right, client.bottom}));

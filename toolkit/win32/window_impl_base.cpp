@@ -25,19 +25,28 @@ std::string programFolder() {
   }
 }
 
-// Copies the module's skin resource into the process's skin, once.
-void registerSkinResource(int id) {
-  Skin& skin = Skin::process();
-  if (skin.archive().isOpen()) return;
+// The module's "ZIPRES" resource `id`; empty when there is none.
+std::vector<uint8_t> skinResource(int id) {
   const HMODULE module = GetModuleHandleA(nullptr);
   const HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), "ZIPRES");
-  if (found == nullptr) return;
+  if (found == nullptr) return {};
   // Resources belong to the module: nothing to free.
   const HGLOBAL loaded = LoadResource(module, found);
   const auto* bytes = static_cast<const uint8_t*>(LockResource(loaded));
   const DWORD size = SizeofResource(module, found);
-  if (bytes == nullptr || size == 0) return;
-  skin.registerArchive(std::vector<uint8_t>(bytes, bytes + size));
+  if (bytes == nullptr || size == 0) return {};
+  return std::vector<uint8_t>(bytes, bytes + size);
+}
+
+// Copies the module's skin resource into the process's skin, once, and the
+// one after it, the same pictures at twice their size, where there is one.
+void registerSkinResource(int id) {
+  Skin& skin = Skin::process();
+  if (skin.archive().isOpen()) return;
+  skin.registerArchive(skinResource(id));
+  if (std::vector<uint8_t> doubled = skinResource(id + 1); !doubled.empty()) {
+    skin.registerDoubledArchive(std::move(doubled));
+  }
 }
 
 [[noreturn]] void failLoading() {

@@ -12,8 +12,9 @@
 //     the skin folder, unless one is set already;
 //  4. resource type kZipResource: the module's "ZIPRES" resource with the
 //     window's identifier is copied into the process's skin (Skin::process())
-//     as its archive, unless one is registered already; kRegisteredSkin uses
-//     the one registered;
+//     as its archive, unless one is registered already, and the next one,
+//     where there is one, as the archive of its pictures at twice their
+//     size; kRegisteredSkin uses the ones registered;
 //  5. the layout skinFolder() + skinFile() is built, the window's own
 //     createControl asked for element names the toolkit does not know;
 //  6. the window registers for its notifications and initWindow runs.

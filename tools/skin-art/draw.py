@@ -1,8 +1,10 @@
 #!/usr/bin/python3
-"""Draws the skin's pictures (skin/pictures/) and the program icon (app/KorvaneSetup.ico).
+"""Draws the skin's pictures (skin/pictures/) and the program icon (app/KorvaneSetup.ico), or the
+same pictures at K times their size (skin/pictures-Kx/), for displays above 100 %.
 
-    /usr/bin/python3 tools/skin-art/draw.py            # redraw everything
-    /usr/bin/python3 tools/skin-art/draw.py NAME...    # only these, e.g. bg0.jpg ok.png
+    /usr/bin/python3 tools/skin-art/draw.py                  # redraw everything
+    /usr/bin/python3 tools/skin-art/draw.py NAME...          # only these, e.g. bg0.jpg ok.png
+    /usr/bin/python3 tools/skin-art/draw.py --scale 2 [NAME...]
 
 Needs Debian's python3-pil, python3-numpy and fonts-dejavu-core (run it with Debian's python3,
 which sees those packages). The output is committed once tools/skin-art/repack_png.py (Debian's
@@ -10,7 +12,8 @@ zopfli) has made the PNGs and the icon's pictures smaller without changing a pix
 runs this script.
 Shapes are drawn at four times their size and scaled down, so edges are smooth; the smallest glyphs
 (the options arrows, the minimise bars, the scroll arrows) are set pixel by pixel, so they stay
-crisp.
+crisp, and at a larger scale each of their pixels becomes K x K.
+Every length below is in the layouts' units (pixels at 100 %); u() turns it into the scale's pixels.
 """
 import math
 import os
@@ -26,6 +29,17 @@ ICON = os.path.join(ROOT, "app", "KorvaneSetup.ico")
 
 FONTS = "/usr/share/fonts/truetype/dejavu"
 SS = 4  # supersampling factor
+K = 1  # the scale drawn at: pixels per layout unit (--scale)
+
+
+def u(v):
+    """A length in layout units, in the scale's pixels."""
+    return v * K
+
+
+def crisp(picture):
+    """A picture set pixel by pixel, each pixel K x K at the scale."""
+    return picture.resize((picture.width * K, picture.height * K), Image.NEAREST) if K != 1 else picture
 # Each pixel gets the mean of its SS x SS samples: exact coverage, no ringing at hard edges.
 SHRINK = Image.BOX
 
@@ -118,14 +132,14 @@ def rounded_bar(width, height, radius, top, bottom, border=None, highlight=40, i
         # The shape shifted one pixel down, cut from itself, leaves the top rim.
         shape = mask_rounded(width, height, radius, inset)
         lower = Image.new("L", (width, height), 0)
-        lower.paste(shape.crop((0, 0, width, height - 1)), (0, 1))
+        lower.paste(shape.crop((0, 0, width, height - K)), (0, K))
         rim = ImageChops.subtract(shape, lower).point(lambda v: v * highlight // 100)
         light = solid(width, height, WHITE)
         light.putalpha(rim)
         body = Image.alpha_composite(body, light)
     if border is not None:
         frame = with_mask(solid(width, height, border), mask_rounded(width, height, radius, inset))
-        inner = with_mask(body, mask_rounded(width, height, radius - 1, inset + 1))
+        inner = with_mask(body, mask_rounded(width, height, radius - K, inset + K))
         return Image.alpha_composite(frame, inner)
     return with_mask(body, mask_rounded(width, height, radius, inset))
 
@@ -191,7 +205,7 @@ def band(width, height):
     """The green band behind the configuration and finish pages: a diagonal gradient, a soft glow
     behind the logo, faint sweeping curves along the bottom and rings in the corners."""
     pic = gradient(width, height, [(0, GREEN_TOP), (0.55, (38, 172, 101)), (1, GREEN_BOTTOM)], (0.45, 1.0))
-    pic = Image.alpha_composite(pic, radial_glow(width, height, (327, 121), 230, WHITE, 0.22))
+    pic = Image.alpha_composite(pic, radial_glow(width, height, (u(327), u(121)), u(230), WHITE, 0.22))
     # Curves, drawn big and scaled down.
     big = Image.new("RGBA", (width * SS, height * SS), (0, 0, 0, 0))
     d = ImageDraw.Draw(big)
@@ -200,83 +214,85 @@ def band(width, height):
         pts = []
         for x in range(0, width * SS + SS, SS * 4):
             t = x / (width * SS)
-            y = (base * 269 + amp * math.sin(t * math.pi * 1.7 + phase)) * SS
+            y = u(base * 269 + amp * math.sin(t * math.pi * 1.7 + phase)) * SS
             pts.append((x, y))
-        d.line(pts, fill=(255, 255, 255, alpha), width=round(thick * SS), joint="curve")
+        d.line(pts, fill=(255, 255, 255, alpha), width=round(u(thick) * SS), joint="curve")
     # A few faint rings in the corners give the band depth without drawing the eye.
     for (cx, cy, r, a) in ((40, 30, 120, 16), (620, 250, 170, 14), (600, -20, 90, 12)):
-        d.ellipse(((cx - r) * SS, (cy - r) * SS, (cx + r) * SS, (cy + r) * SS),
-                  outline=(255, 255, 255, a), width=2 * SS)
+        d.ellipse((u(cx - r) * SS, u(cy - r) * SS, u(cx + r) * SS, u(cy + r) * SS),
+                  outline=(255, 255, 255, a), width=u(2) * SS)
     pic = Image.alpha_composite(pic, big.resize((width, height), SHRINK))
     return pic
 
 
 def install_bk():
-    return band(655, 269)
+    return band(u(655), u(269))
 
 
 def finish_bk():
     """The configuration page's band, taller, with a line between the lettering (down to y 207)
     and the Start Now button (from y 257) that says the work is done."""
-    pic = band(655, 339)
-    face = font("DejaVuSans.ttf", 14)
+    pic = band(u(655), u(339))
+    face = font("DejaVuSans.ttf", u(14))
     return Image.alpha_composite(pic, text_layer(pic.size, "Installation complete", face, WHITE,
-                                                 center=(327.5, 232), alpha=225))
+                                                 center=(u(327.5), u(232)), alpha=225))
 
 
 def logo_84():
-    return logo_tile(84, ((255, 255, 255), (236, 246, 240)), GREEN_TOP, GREEN_DARK)
+    return logo_tile(u(84), ((255, 255, 255), (236, 246, 240)), GREEN_TOP, GREEN_DARK)
 
 
 def logo_zi():
-    w, h = 103, 26
-    face = font("DejaVuSans-Bold.ttf", 21)
+    w, h = u(103), u(26)
+    face = font("DejaVuSans-Bold.ttf", u(21))
     big = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    glow = text_layer((w, h), "Korvane", face, (0, 70, 35), center=(w / 2, h / 2 + 1), alpha=90)
-    glow = glow.filter(ImageFilter.GaussianBlur(1.2))
+    glow = text_layer((w, h), "Korvane", face, (0, 70, 35), center=(w / 2, h / 2 + u(1)), alpha=90)
+    glow = glow.filter(ImageFilter.GaussianBlur(u(1.2)))
     big = Image.alpha_composite(big, glow)
     big = Image.alpha_composite(big, text_layer((w, h), "Korvane", face, WHITE, center=(w / 2, h / 2)))
     return big
 
 
 def green_bar(width, height, hot=False, radius=None):
-    radius = height / 2 if radius is None else radius
+    width, height = u(width), u(height)
+    radius = height / 2 if radius is None else u(radius)
     if hot:
         return rounded_bar(width, height, radius, (84, 214, 140), (36, 178, 104), highlight=50)
     return rounded_bar(width, height, radius, (58, 196, 118), (24, 156, 88), highlight=40)
 
 
 def white_bar(width, height, hot=False):
+    width, height = u(width), u(height)
     radius = height / 2
     out = Image.new("RGBA", (width, height), (0, 0, 0, 0))
-    body = mask_rounded(width, height, radius, 1)
-    out = Image.alpha_composite(out, shadow(body, (0, 1), 1.2, 70, (width, height)))
+    body = mask_rounded(width, height, radius, u(1))
+    out = Image.alpha_composite(out, shadow(body, (0, u(1)), u(1.2), 70, (width, height)))
     top, bottom = ((246, 253, 247), (226, 245, 231)) if hot else ((255, 255, 255), (240, 247, 242))
-    face = rounded_bar(width, height, radius, top, bottom, border=(210, 236, 216), highlight=0, inset=1)
+    face = rounded_bar(width, height, radius, top, bottom, border=(210, 236, 216), highlight=0, inset=u(1))
     return Image.alpha_composite(out, face)
 
 
 def title_button(kind, state):
     """25 x 25 title buttons on the green band: a white glyph; hot and pushed add a backdrop."""
-    size = 25
+    size = u(25)
     out = Image.new("RGBA", (size, size), (0, 0, 0, 0))
     if state != "n":
         if kind == "close":
             color, alpha = ((232, 72, 72), 235) if state == "h" else ((196, 48, 48), 245)
         else:
             color, alpha = (WHITE, 56) if state == "h" else ((0, 60, 30), 60)
-        out = Image.alpha_composite(out, with_mask(solid(size, size, color, alpha), mask_rounded(size, size, 4)))
+        out = Image.alpha_composite(out, with_mask(solid(size, size, color, alpha), mask_rounded(size, size, u(4))))
     glyph_alpha = 235 if state == "n" else 255
     g = Image.new("RGBA", (size, size), (0, 0, 0, 0))
     d = ImageDraw.Draw(g)
     if kind == "min":
-        d.rectangle((7, 12, 17, 13), fill=rgba(WHITE, glyph_alpha))  # two whole rows: crisp
+        d.rectangle((u(7), u(12), u(18) - 1, u(14) - 1), fill=rgba(WHITE, glyph_alpha))  # two whole rows: crisp
     else:
         big = Image.new("L", (size * SS, size * SS), 0)
         bd = ImageDraw.Draw(big)
-        a, b = 7.5 * SS, 17.5 * SS
-        bd.line((a, a, b, b), fill=255, width=round(1.7 * SS))
-        bd.line((a, b, b, a), fill=255, width=round(1.7 * SS))
+        a, b = u(7.5) * SS, u(17.5) * SS
+        bd.line((a, a, b, b), fill=255, width=round(u(1.7) * SS))
+        bd.line((a, b, b, a), fill=255, width=round(u(1.7) * SS))
         m = big.resize((size, size), SHRINK).point(lambda v: v * glyph_alpha // 255)
         g = solid(size, size, WHITE)
         g.putalpha(m)
@@ -294,39 +310,40 @@ def arrow(direction, color):
             if c == "X":
                 # The outermost pixels lighter: the chevron's tips read less jagged.
                 out.putpixel((x, y), rgba(color, 170 if x in (0, 6) else 255))
-    return out
+    return crisp(out)
 
 
 def pathline():
-    w, h = 495, 35
-    frame = with_mask(solid(w, h, (206, 214, 224)), mask_rounded(w, h, 4))
-    inner = with_mask(gradient(w, h, [(0, (250, 251, 252)), (1, WHITE)]), mask_rounded(w, h, 3, 1))
+    w, h = u(495), u(35)
+    frame = with_mask(solid(w, h, (206, 214, 224)), mask_rounded(w, h, u(4)))
+    inner = with_mask(gradient(w, h, [(0, (250, 251, 252)), (1, WHITE)]), mask_rounded(w, h, u(3), u(1)))
     return Image.alpha_composite(frame, inner)
 
 
 def small_button(width, height, top, bottom, radius=4):
-    return rounded_bar(width, height, radius, top, bottom, highlight=36)
+    return rounded_bar(u(width), u(height), u(radius), top, bottom, highlight=36)
 
 
 def banner(which):
     """The installing page's two banners: a heading and a line of text on the left, an emblem on
     the right. They take turns every few seconds, so they differ in hue, light and emblem."""
     w, h = 656, 325
+    W, H = u(w), u(h)
     if which == 0:
-        pic = gradient(w, h, [(0, (52, 186, 116)), (0.6, (30, 160, 104)), (1, (18, 128, 96))], (0.8, 1.0))
-        pic = Image.alpha_composite(pic, radial_glow(w, h, (500, 160), 260, WHITE, 0.20))
+        pic = gradient(W, H, [(0, (52, 186, 116)), (0.6, (30, 160, 104)), (1, (18, 128, 96))], (0.8, 1.0))
+        pic = Image.alpha_composite(pic, radial_glow(W, H, (u(500), u(160)), u(260), WHITE, 0.20))
     else:
-        pic = gradient(w, h, [(0, (26, 122, 120)), (0.5, (24, 148, 112)), (1, (48, 180, 104))], (-0.8, 1.0))
-        pic = Image.alpha_composite(pic, radial_glow(w, h, (500, 160), 240, (190, 255, 220), 0.22))
+        pic = gradient(W, H, [(0, (26, 122, 120)), (0.5, (24, 148, 112)), (1, (48, 180, 104))], (-0.8, 1.0))
+        pic = Image.alpha_composite(pic, radial_glow(W, H, (u(500), u(160)), u(240), (190, 255, 220), 0.22))
 
     def layer():
-        return Image.new("RGBA", (w * SS, h * SS), (0, 0, 0, 0))
+        return Image.new("RGBA", (W * SS, H * SS), (0, 0, 0, 0))
 
     def r(box):
-        return tuple(v * SS for v in box)
+        return tuple(u(v) * SS for v in box)
 
     def down(big):
-        return big.resize((w, h), SHRINK)
+        return big.resize((W, H), SHRINK)
 
     # Dots drifting behind everything.
     dots = layer()
@@ -345,77 +362,80 @@ def banner(which):
     if which == 0:
         # A desktop window showing the product, floating on the right.
         left, top, right, bottom = 414, 74, 622, 228
-        d.rounded_rectangle(r((left, top, right, bottom)), radius=10 * SS, fill=(255, 255, 255, 255))
-        d.rounded_rectangle(r((left, top, right, top + 26)), radius=10 * SS, fill=(230, 245, 236, 255))
+        d.rounded_rectangle(r((left, top, right, bottom)), radius=u(10) * SS, fill=(255, 255, 255, 255))
+        d.rounded_rectangle(r((left, top, right, top + 26)), radius=u(10) * SS, fill=(230, 245, 236, 255))
         d.rectangle(r((left, top + 14, right, top + 26)), fill=(230, 245, 236, 255))
         for i, c in enumerate(((238, 106, 96), (245, 188, 76), (86, 198, 118))):
             d.ellipse(r((left + 12 + i * 14, top + 9, left + 20 + i * 14, top + 17)), fill=c + (255,))
-        d.rounded_rectangle(r((left + 14, top + 38, left + 72, top + 96)), radius=13 * SS,
+        d.rounded_rectangle(r((left + 14, top + 38, left + 72, top + 96)), radius=u(13) * SS,
                             fill=(40, 176, 104, 255))
         for j, length in enumerate((104, 80, 92)):
             d.rounded_rectangle(r((left + 86, top + 44 + j * 17, left + 86 + length, top + 53 + j * 17)),
-                                radius=4 * SS, fill=(212, 236, 221, 255))
+                                radius=u(4) * SS, fill=(212, 236, 221, 255))
         for j in range(3):
             d.rounded_rectangle(r((left + 14 + j * 62, top + 110, left + 68 + j * 62, top + 142)),
-                                radius=6 * SS, fill=(238, 247, 241, 255))
-        mark = mark_mask(58 * SS, 0.7)
+                                radius=u(6) * SS, fill=(238, 247, 241, 255))
+        mark = mark_mask(u(58) * SS, 0.7)
         emblem.paste((255, 255, 255, 255), r((left + 14, top + 38)), mark)
     else:
         # A shield with a check mark: the privacy promise as an emblem.
         cx, top = 518, 64
         shield = [(cx, top), (cx + 80, top + 26), (cx + 74, top + 120), (cx, top + 176),
                   (cx - 74, top + 120), (cx - 80, top + 26)]
-        d.polygon([(x * SS, y * SS) for x, y in shield], fill=(255, 255, 255, 255))
+        d.polygon([(u(x) * SS, u(y) * SS) for x, y in shield], fill=(255, 255, 255, 255))
         inner = [(cx, top + 16), (cx + 64, top + 36), (cx + 59, top + 114), (cx, top + 158),
                  (cx - 59, top + 114), (cx - 64, top + 36)]
-        d.polygon([(x * SS, y * SS) for x, y in inner], fill=(36, 170, 108, 255))
+        d.polygon([(u(x) * SS, u(y) * SS) for x, y in inner], fill=(36, 170, 108, 255))
         tick = [(cx - 30, top + 88), (cx - 9, top + 109), (cx + 33, top + 63)]
-        d.line([(x * SS, y * SS) for x, y in tick], fill=(255, 255, 255, 255), width=12 * SS, joint="curve")
+        d.line([(u(x) * SS, u(y) * SS) for x, y in tick], fill=(255, 255, 255, 255), width=u(12) * SS,
+               joint="curve")
         for (x, y) in (tick[0], tick[2]):
             d.ellipse(r((x - 6, y - 6, x + 6, y + 6)), fill=(255, 255, 255, 255))
     emblem = down(emblem)
     # The emblem floats: a soft shadow below it.
-    pic = Image.alpha_composite(pic, shadow(emblem.getchannel("A"), (0, 8), 8, 80, (w, h)))
+    pic = Image.alpha_composite(pic, shadow(emblem.getchannel("A"), (0, u(8)), u(8), 80, (W, H)))
     pic = Image.alpha_composite(pic, emblem)
 
-    head = font("DejaVuSans-Bold.ttf", 28)
-    body = font("DejaVuSans.ttf", 15)
+    head = font("DejaVuSans-Bold.ttf", u(28))
+    body = font("DejaVuSans.ttf", u(15))
     if which == 0:
         lines = ("Welcome to Korvane", "A clean, fast desktop experience,", "set up for you in moments.")
     else:
         lines = ("Private by design", "No ads, no profiles: your files", "stay on your computer.")
     x = 48
-    pic = Image.alpha_composite(pic, text_layer((w, h), lines[0], head, WHITE, at=(x, 118)))
-    accent = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    ImageDraw.Draw(accent).rounded_rectangle((x, 160, x + 44, 163), radius=2, fill=rgba(GREEN_LIGHT))
+    pic = Image.alpha_composite(pic, text_layer((W, H), lines[0], head, WHITE, at=(u(x), u(118))))
+    accent = Image.new("RGBA", (W, H), (0, 0, 0, 0))
+    ImageDraw.Draw(accent).rounded_rectangle((u(x), u(160), u(x + 44), u(163)), radius=u(2), fill=rgba(GREEN_LIGHT))
     pic = Image.alpha_composite(pic, accent)
-    pic = Image.alpha_composite(pic, text_layer((w, h), lines[1], body, WHITE, at=(x, 176), alpha=235))
-    pic = Image.alpha_composite(pic, text_layer((w, h), lines[2], body, WHITE, at=(x, 198), alpha=235))
+    pic = Image.alpha_composite(pic, text_layer((W, H), lines[1], body, WHITE, at=(u(x), u(176)), alpha=235))
+    pic = Image.alpha_composite(pic, text_layer((W, H), lines[2], body, WHITE, at=(u(x), u(198)), alpha=235))
     return pic.convert("RGB")
 
 
 def progress_fill(width, height):
-    return gradient(width, height, [(0, (76, 206, 132)), (1, (30, 164, 96))])
+    return gradient(u(width), u(height), [(0, (76, 206, 132)), (1, (30, 164, 96))])
 
 
 def small_x(size, color, thickness, margin):
+    size = (u(size[0]), u(size[1]))
     big = Image.new("L", (size[0] * SS, size[1] * SS), 0)
     d = ImageDraw.Draw(big)
-    (x0, y0), (x1, y1) = margin
-    d.line((x0 * SS, y0 * SS, x1 * SS, y1 * SS), fill=255, width=round(thickness * SS))
-    d.line((x0 * SS, y1 * SS, x1 * SS, y0 * SS), fill=255, width=round(thickness * SS))
+    (x0, y0), (x1, y1) = ((u(x), u(y)) for x, y in margin)
+    d.line((x0 * SS, y0 * SS, x1 * SS, y1 * SS), fill=255, width=round(u(thickness) * SS))
+    d.line((x0 * SS, y1 * SS, x1 * SS, y0 * SS), fill=255, width=round(u(thickness) * SS))
     out = solid(size[0], size[1], color)
     out.putalpha(big.resize(size, SHRINK))
     return out
 
 
 def warning_circle(size):
+    size = u(size)
     out = Image.new("RGBA", (size, size), (0, 0, 0, 0))
-    disc = mask_rounded(size - 4, size - 4, (size - 4) / 2)
-    out = Image.alpha_composite(out, shadow(disc, (2, 3), 1.5, 60, (size, size)))
-    face = gradient(size - 4, size - 4, [(0, (255, 190, 64)), (1, (245, 140, 30))])
-    out = over(out, with_mask(face, disc), (2, 2))
-    return Image.alpha_composite(out, exclamation(size, (size / 2, size / 2 - 1), size * 0.42))
+    disc = mask_rounded(size - u(4), size - u(4), (size - u(4)) / 2)
+    out = Image.alpha_composite(out, shadow(disc, (u(2), u(3)), u(1.5), 60, (size, size)))
+    face = gradient(size - u(4), size - u(4), [(0, (255, 190, 64)), (1, (245, 140, 30))])
+    out = over(out, with_mask(face, disc), (u(2), u(2)))
+    return Image.alpha_composite(out, exclamation(size, (size / 2, size / 2 - u(1)), size * 0.42))
 
 
 def exclamation(size, center, height):
@@ -433,17 +453,18 @@ def exclamation(size, center, height):
 
 
 def warning_triangle(width, height):
+    width, height = u(width), u(height)
     big = Image.new("L", (width * SS, height * SS), 0)
     d = ImageDraw.Draw(big)
-    pts = [(width / 2, 3), (width - 3, height - 4), (3, height - 4)]
+    pts = [(width / 2, u(3)), (width - u(3), height - u(4)), (u(3), height - u(4))]
     d.polygon([(x * SS, y * SS) for x, y in pts], fill=255)
     # Round the corners by drawing a thick outline of the same shape.
-    d.line([(x * SS, y * SS) for x, y in pts + [pts[0]]], fill=255, width=4 * SS, joint="curve")
+    d.line([(x * SS, y * SS) for x, y in pts + [pts[0]]], fill=255, width=u(4) * SS, joint="curve")
     for x, y in pts:
-        d.ellipse(((x - 2) * SS, (y - 2) * SS, (x + 2) * SS, (y + 2) * SS), fill=255)
+        d.ellipse(((x - u(2)) * SS, (y - u(2)) * SS, (x + u(2)) * SS, (y + u(2)) * SS), fill=255)
     tri = big.resize((width, height), SHRINK)
     out = Image.new("RGBA", (width, height), (0, 0, 0, 0))
-    out = Image.alpha_composite(out, shadow(tri, (0, 1), 1.2, 60, (width, height)))
+    out = Image.alpha_composite(out, shadow(tri, (0, u(1)), u(1.2), 60, (width, height)))
     face = gradient(width, height, [(0, (255, 196, 72)), (1, (240, 128, 24))])
     out = Image.alpha_composite(out, with_mask(face, tri))
     return Image.alpha_composite(out, exclamation_wh(width, height, (width / 2, height * 0.6), height * 0.40))
@@ -456,25 +477,26 @@ def exclamation_wh(width, height, center, mark_height):
 
 
 def head_strip():
-    w, h = 600, 32
+    w, h = u(600), u(32)
     pic = gradient(w, h, [(0, (250, 252, 251)), (1, (236, 242, 238))])
     d = ImageDraw.Draw(pic)
-    d.line((0, h - 1, w, h - 1), fill=(214, 222, 217, 255))
+    d.rectangle((0, h - u(1), w, h - 1), fill=(214, 222, 217, 255))
     return pic
 
 
 def scroll_strip():
     """8 x 50: the up arrow in rows 0-7, the thumb in rows 8-24 (5-pixel corners keep its round
     ends when stretched), the down arrow in rows 42-49; rows 25-41 stay empty."""
-    out = Image.new("RGBA", (8, 50), (0, 0, 0, 0))
+    arrows = Image.new("RGBA", (8, 50), (0, 0, 0, 0))
     up = ["........", "........", "...XX...", "..XXXX..", ".XXXXXX.", "........", "........", "........"]
     for y, row in enumerate(up):
         for x, c in enumerate(row):
             if c == "X":
-                out.putpixel((x, y), (150, 158, 166, 255))
-                out.putpixel((x, 49 - y), (150, 158, 166, 255))
-    thumb = with_mask(solid(8, 17, (192, 198, 204)), mask_rounded(8, 17, 3.5, 0.5))
-    out.paste(thumb, (0, 8), thumb)
+                arrows.putpixel((x, y), (150, 158, 166, 255))
+                arrows.putpixel((x, 49 - y), (150, 158, 166, 255))
+    out = crisp(arrows)
+    thumb = with_mask(solid(u(8), u(17), (192, 198, 204)), mask_rounded(u(8), u(17), u(3.5), u(0.5)))
+    out.paste(thumb, (0, u(8)), thumb)
     return out
 
 
@@ -505,15 +527,15 @@ def icon_images():
 def minimise_small():
     out = Image.new("RGBA", (14, 14), (0, 0, 0, 0))
     ImageDraw.Draw(out).rectangle((3, 7, 10, 8), fill=(128, 134, 140, 255))
-    return out
+    return crisp(out)
 
 
 def logo_lockup():
-    w, h = 150, 32
+    w, h = u(150), u(32)
     out = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    out = over(out, logo_tile(32, None, (255, 255, 255), (232, 248, 238), shadowed=False), (0, 0))
-    face = font("DejaVuSans-Bold.ttf", 21)
-    return Image.alpha_composite(out, text_layer((w, h), "Korvane", face, GREEN_DARK, center=(40 + 50, h / 2)))
+    out = over(out, logo_tile(u(32), None, (255, 255, 255), (232, 248, 238), shadowed=False), (0, 0))
+    face = font("DejaVuSans-Bold.ttf", u(21))
+    return Image.alpha_composite(out, text_layer((w, h), "Korvane", face, GREEN_DARK, center=(u(40 + 50), h / 2)))
 
 
 # Every picture of the skin: name -> function. Sizes are checked when they are written.
@@ -541,15 +563,15 @@ PICTURES_TABLE = {
     "arrow_up_pressed.png": (lambda: arrow("up", GREEN_DARK), (7, 6)),
     "arrow_up_disable.png": (lambda: arrow("up", (190, 190, 190)), (7, 6)),
     "pathline.png": (pathline, (495, 35)),
-    "edit.png": (lambda: pathline().resize((300, 30), Image.LANCZOS), (300, 30)),
+    "edit.png": (lambda: pathline().resize((u(300), u(30)), Image.LANCZOS), (300, 30)),
     "modify.png": (lambda: small_button(104, 35, (58, 196, 118), (24, 156, 88)), (104, 35)),
     "modify_pressed.png": (lambda: small_button(104, 35, (36, 170, 100), (18, 136, 76)), (104, 35)),
     "bg0.jpg": (lambda: banner(0), (656, 325)),
     "bg1.jpg": (lambda: banner(1), (656, 325)),
     "process_top.png": (lambda: progress_fill(490, 4), (490, 4)),
-    "process_bottom.png": (lambda: solid(490, 4, (226, 228, 230)), (490, 4)),
+    "process_bottom.png": (lambda: solid(u(490), u(4), (226, 228, 230)), (490, 4)),
     "uninst_process_top.png": (lambda: progress_fill(490, 4), (490, 4)),
-    "uninst_process_bottom.png": (lambda: solid(490, 4, (226, 228, 230)), (490, 4)),
+    "uninst_process_bottom.png": (lambda: solid(u(490), u(4), (226, 228, 230)), (490, 4)),
     "hide.png": (lambda: small_button(104, 35, (58, 196, 118), (24, 156, 88)), (104, 35)),
     "hide_pressed.png": (lambda: small_button(104, 35, (36, 170, 100), (18, 136, 76)), (104, 35)),
     "hide_disable.png": (lambda: small_button(104, 36, (200, 206, 212), (178, 186, 194)), (104, 36)),
@@ -565,24 +587,35 @@ PICTURES_TABLE = {
     "close2.png": (lambda: small_x((14, 14), (128, 134, 140), 1.6, ((3, 3), (11, 11))), (14, 14)),
     "min2.png": (lambda: minimise_small(), (14, 14)),
     "scroll.png": (scroll_strip, (8, 50)),
-    "line.png": (lambda: solid(656, 1, (229, 233, 239)), (656, 1)),
+    "line.png": (lambda: solid(u(656), u(1), (229, 233, 239)), (656, 1)),
     "logo_line.png": (lambda: logo_lockup(), (150, 32)),
 }
 
 
 def write(name, picture, size):
+    size = (u(size[0]), u(size[1]))
     if picture.size != size:
         raise SystemExit(f"{name}: drawn {picture.size}, must be {size}")
-    path = os.path.join(PICTURES, name)
+    path = os.path.join(pictures_folder(), name)
     if name.endswith(".jpg"):
         picture.convert("RGB").save(path, "JPEG", quality=92, optimize=True, progressive=False)
     else:
         picture.convert("RGBA").save(path, "PNG", optimize=True)
 
 
-def main(names):
-    os.makedirs(PICTURES, exist_ok=True)
-    wanted = names or list(PICTURES_TABLE) + ["KorvaneSetup.ico"]
+def pictures_folder():
+    return PICTURES if K == 1 else f"{PICTURES}-{K}x"
+
+
+def main(argv):
+    global K
+    names = list(argv)
+    if names[:1] == ["--scale"]:
+        K = int(names[1])
+        names = names[2:]
+    os.makedirs(pictures_folder(), exist_ok=True)
+    # The icon has its own sizes: drawn once, at 100 %.
+    wanted = names or list(PICTURES_TABLE) + (["KorvaneSetup.ico"] if K == 1 else [])
     for name in wanted:
         if name == "KorvaneSetup.ico":
             with open(ICON, "wb") as f:

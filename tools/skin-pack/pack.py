@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Packs the skin archive that KorvaneSetup.exe carries as its "ZIPRES" 151 resource.
 
-    pack.py OUT.zip FILE...
+    pack.py OUT.zip [FILE...]
 
 Every FILE becomes one deflated entry named by its base name, at the archive's root, in the
 order given: no folders, no comment, no encryption. The toolkit finds entries without regard
@@ -17,8 +17,8 @@ FIXED_TIME = (1980, 1, 1, 0, 0, 0)
 
 
 def main(argv):
-    if len(argv) < 3:
-        sys.stderr.write("usage: pack.py OUT.zip FILE...\n")
+    if len(argv) < 2:
+        sys.stderr.write("usage: pack.py OUT.zip [FILE...]\n")
         return 2
     out, files = argv[1], argv[2:]
     seen = {}
