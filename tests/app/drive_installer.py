@@ -312,11 +312,32 @@ def check_scaled(state, dpi):
         check(got == want, f"{dpi}: {name} at {got}, not {want} ({units})")
 
 
+def moved_to(args, bed, workdir):
+    """A window moved to a monitor of another scale (WM_DPICHANGED) takes the
+    suggested rectangle and paints at the new scale."""
+    set_display_dpi(bed, 96)
+    with InstallerHost(args.build, args.host, workdir, env=bed.env) as host:
+        state = host.wait_state(lambda s: s["window"] is not None and s["window"]["visible"], 30, "the window")
+        check(state["dpi"] == 96, f"starts at 96: {state['dpi']}")
+        before = os.path.join(args.artifacts, "moved-96.png")
+        host.screenshot_window(before, state["window"])
+        for dpi in (144, 96):
+            host.command(f"dpi {dpi}")
+            state = host.wait_state(lambda s: s["dpi"] == dpi, 15, f"the scale {dpi}")
+            window = state["window"]
+            check((window["w"], window["h"]) == (pixels(656, dpi), pixels(415, dpi)), f"moved to {dpi}: {window}")
+            check_scaled(state, dpi)
+            host.screenshot_window(os.path.join(args.artifacts, f"moved-{dpi}-after.png"), window)
+        host.command("close")
+        check(host.wait_exit(30) == 0, "closed with 0")
+
+
 def case_display_scales(args, bed, standin, workdir):
     """At 100, 125, 150 and 200 %: the window's size, the controls' rectangles
     and the pictures at the scale, Install and Start Now clicked where they
     show; a screenshot of each page at each scale."""
     try:
+        moved_to(args, bed, workdir)
         for dpi in (96, 120, 144, 192):
             set_display_dpi(bed, dpi)
             folder, folder_win = bed.folder(f"Korvane Scale {dpi}")
@@ -335,6 +356,26 @@ def case_display_scales(args, bed, standin, workdir):
                     check(got == want, f"{dpi}: {name} at {got}, not {want}")
                 check_scaled(state, dpi)
                 host.screenshot_window(os.path.join(args.artifacts, f"scale-{dpi}-1-config.png"), window)
+                # The dialogs at the same scale: the licence and the question
+                # before quitting.
+                for opener, dialog, size, closer in (("btn_EULA", "EULA_TXT", (770, 555), "btn_close"),
+                                                     ("btn_close", "SMART_MESSAGE_BOX", (330, 180), "btn_cancel")):
+                    host.click(opener)
+                    state = host.wait_state(lambda s: s["dialogs"][dialog]["window"] is not None and
+                                            s["dialogs"][dialog]["window"]["visible"], 15, dialog)
+                    shown = state["dialogs"][dialog]["window"]
+                    if size is not None:
+                        check((shown["w"], shown["h"]) == (pixels(size[0], dpi), pixels(size[1], dpi)),
+                              f"{dpi}: {dialog} {shown}")
+                    for name, control in state["dialogs"][dialog]["controls"].items():
+                        if control is not None:
+                            units = control["units"]
+                            check(control["w"] == pixels(units["x"] + units["w"], dpi) - pixels(units["x"], dpi),
+                                  f"{dpi}: {dialog} {name} {control}")
+                    host.screenshot_window(os.path.join(args.artifacts, f"scale-{dpi}-{dialog.lower()}.png"), shown)
+                    host.click_dialog(dialog, closer)
+                    host.wait_state(lambda s: s["dialogs"][dialog]["window"] is None or
+                                    not s["dialogs"][dialog]["window"]["visible"], 15, f"{dialog} closed")
                 host.click("btn_show_more")
                 state = host.wait_state(lambda s: s["window"]["h"] == pixels(475, dpi), 15, "the panel")
                 host.screenshot_window(os.path.join(args.artifacts, f"scale-{dpi}-2-panel.png"), state["window"])

@@ -235,6 +235,15 @@ void runCommand(const std::string& line) {
     if (CControlUI* field = main->findControl("edit_dir")) field->setText(rest);
   } else if (main != nullptr && word == "close") {
     PostMessageA(main->hwnd(), WM_CLOSE, 0, 0);
+  } else if (main != nullptr && word == "dpi") {
+    // As Windows tells a window moved to a monitor of another scale: the
+    // new DPI and a rectangle for it, here the same top left.
+    const int dpi = std::atoi(rest.c_str());
+    const Size size = Scale{dpi}.toDevice(main->ui().clientSize());
+    RECT now{};
+    GetWindowRect(main->hwnd(), &now);
+    RECT suggested{now.left, now.top, now.left + size.width, now.top + size.height};
+    SendMessageA(main->hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
   }
   append("done " + number);
 }

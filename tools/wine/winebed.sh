@@ -57,7 +57,8 @@ start_x() {
   x_running && return
   rm -f "/tmp/.X11-unix/X$display_number" "/tmp/.X$display_number-lock"
   # Bounded: a test run that is killed must not leave a server for ever.
-  setsid timeout 6h Xvfb "$KORVANE_DISPLAY" -screen 0 1280x1024x24 -nolisten tcp \
+  # Large enough for the windows at 200 %: the licence window is 1540 x 1110 there.
+  setsid timeout 6h Xvfb "$KORVANE_DISPLAY" -screen 0 2560x1600x24 -nolisten tcp \
     </dev/null >"$bed/xvfb.log" 2>&1 &
   echo $! >"$bed/xvfb.pid"
   for _ in $(seq 100); do
