@@ -63,12 +63,18 @@ struct Scale {
   int dpi = kLayoutDpi;
 
   bool isIdentity() const { return dpi == kLayoutDpi; }
-  int toDevice(int units) const { return clampCoordinate(floorDivide(int64_t{units} * dpi + kLayoutDpi / 2, kLayoutDpi)); }
-  int toUnits(int pixels) const { return clampCoordinate(floorDivide(int64_t{pixels} * kLayoutDpi + dpi / 2, dpi)); }
+  int toDevice(int units) const {
+    return clampCoordinate(floorDivide(int64_t{units} * dpi + kLayoutDpi / 2, kLayoutDpi));
+  }
+  int toUnits(int pixels) const {
+    return clampCoordinate(floorDivide(int64_t{pixels} * kLayoutDpi + dpi / 2, dpi));
+  }
   Point toUnits(Point p) const { return {toUnits(p.x), toUnits(p.y)}; }
   Size toDevice(Size s) const { return {toDevice(s.width), toDevice(s.height)}; }
   Size toUnits(Size s) const { return {toUnits(s.width), toUnits(s.height)}; }
-  Rect toDevice(const Rect& r) const { return {toDevice(r.left), toDevice(r.top), toDevice(r.right), toDevice(r.bottom)}; }
+  Rect toDevice(const Rect& r) const {
+    return {toDevice(r.left), toDevice(r.top), toDevice(r.right), toDevice(r.bottom)};
+  }
   // The smallest rectangle in layout units that covers `r`'s pixels.
   Rect coverInUnits(const Rect& r) const {
     return {clampCoordinate(floorDivide(int64_t{r.left} * kLayoutDpi, dpi)),
@@ -81,5 +87,7 @@ struct Scale {
   friend bool operator!=(Scale a, Scale b) { return a.dpi != b.dpi; }
 
  private:
-  static int64_t floorDivide(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
+  static int64_t floorDivide(int64_t a, int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+  }
 };

@@ -114,8 +114,8 @@ void CWindowUI::paint(Surface& surface, TextRenderer& text, const Rect& dirty) {
   const Rect pixels = dirty.intersect(surface.bounds());
   if (pixels.empty()) return;
   fillRect(surface, pixels, pixels, kBackgroundColor);
-  // Controls paint what they cover of the dirty pixels; whatever they draw
-  // beyond them (a unit is more than a pixel) is drawn the same again.
+  // Controls are placed in units: the clip in units covers every dirty
+  // pixel (a unit can be more than one), and drawing stays within them.
   const Rect clip = scale_.coverInUnits(pixels).intersect({0, 0, clientSize_.width, clientSize_.height});
   if (root_ == nullptr || clip.empty()) return;
   PaintContext context{surface, text, clip, scale_, pixels};

@@ -141,10 +141,12 @@ void CControlUI::paintBorder(PaintContext& context) {
     return;
   }
   // Whatever the scale, a border of the layout never thins away.
-  const auto width = [&context](int units) { return units <= 0 ? units : std::max(1, context.scale.toDevice(units)); };
-  const Rect widths{width(borderSize_.left), width(borderSize_.top), width(borderSize_.right), width(borderSize_.bottom)};
-  drawBorder(context.surface, context.deviceClip(), context.scale.toDevice(pos_), widths,
-             borderColor_);
+  const auto width = [&context](int units) {
+    return units <= 0 ? units : std::max(1, context.scale.toDevice(units));
+  };
+  const Rect widths{width(borderSize_.left), width(borderSize_.top), width(borderSize_.right),
+                    width(borderSize_.bottom)};
+  drawBorder(context.surface, context.deviceClip(), context.scale.toDevice(pos_), widths, borderColor_);
 }
 
 bool CControlUI::drawImage(PaintContext& context, const ControlImage& image, const Rect& area) {

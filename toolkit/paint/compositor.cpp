@@ -206,7 +206,9 @@ std::vector<std::vector<Share>> areaShares(int from, int to) {
     const int64_t end = int64_t{i + 1} * from;
     for (int64_t j = start / to; j * to < end && j < from; ++j) {
       const int64_t covered = std::min(end, (j + 1) * to) - std::max(start, j * to);
-      if (covered > 0) shares[static_cast<size_t>(i)].push_back({static_cast<int>(j), double(covered) / double(from)});
+      if (covered > 0) {
+        shares[static_cast<size_t>(i)].push_back({static_cast<int>(j), static_cast<double>(covered) / from});
+      }
     }
   }
   return shares;
@@ -240,7 +242,9 @@ Picture resizedPicture(const Picture& from, int width, int height) {
       for (int x = 0; x < to.width; ++x) {
         for (const Share& column : columns[static_cast<size_t>(x)]) {
           const uint32_t p = line[column.source];
-          for (int c = 0; c < 4; ++c) across[static_cast<size_t>(x) * 4 + c] += column.weight * ((p >> (8 * c)) & 0xFF);
+          for (int c = 0; c < 4; ++c) {
+            across[static_cast<size_t>(x) * 4 + c] += column.weight * ((p >> (8 * c)) & 0xFF);
+          }
         }
       }
       for (size_t i = 0; i < sum.size(); ++i) sum[i] += row.weight * across[i];
