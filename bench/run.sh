@@ -280,7 +280,8 @@ log "size: the shipped program (build/win32)"
 if [ ! -f build/win32/CMakeCache.txt ]; then quietly cmake --preset win32; fi
 quietly cmake --build --preset win32 --target KorvaneSetup
 python3 bench/size_report.py --json build/win32/app/KorvaneSetup.exe build/win32/KorvaneSetup.map \
-  build/win32/skin/korvane_skin.zip i686-w64-mingw32-strip >"$results/size.json"
+  build/win32/skin/korvane_skin.zip i686-w64-mingw32-strip --skin-2x build/win32/skin/korvane_skin_2x.zip \
+  >"$results/size.json"
 
 stop_all
 trap - EXIT

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """What each part of a linked Windows program costs, from the linker's map.
 
-    size_report.py PROGRAM.exe PROGRAM.map SKIN.zip STRIP [--json]
+    size_report.py PROGRAM.exe PROGRAM.map SKIN.zip STRIP [--skin-2x SKIN2X.zip] [--json]
 
 Every input section the map lists is charged to the part its object came
 from (libcurl, libzip, zlib, pugixml, the toolkit, the rest of our code, the
 C++ run-time, the C run-time, import thunks, relocations); .rsrc is split
-into the skin archive and the rest (icon, manifest). The program is measured stripped, as
+into the skin archive, the archive of its pictures at twice their size, and
+the rest (icon, manifest). The program is measured stripped, as
 it ships; sections the loader never maps (debugging) are not counted. Prints
 one line per part, largest first, or the same as JSON.
 """
@@ -87,7 +88,12 @@ def section_sizes(program):
 def main(argv):
     as_json = "--json" in argv
     args = [a for a in argv[1:] if a != "--json"]
-    if len(args) != 4:
+    doubled = None
+    if "--skin-2x" in args:
+        at = args.index("--skin-2x")
+        doubled = args[at + 1] if at + 1 < len(args) else None
+        del args[at:at + 2]
+    if len(args) != 4 or (doubled is None and "--skin-2x" in argv):
         sys.stderr.write(__doc__)
         return 2
     program, map_path, skin, strip = args
@@ -100,7 +106,10 @@ def main(argv):
     skin_bytes = os.path.getsize(skin)
     rsrc = sections.get(".rsrc", 0)
     costs["skin"] = skin_bytes
-    costs["icon, manifest"] = max(0, rsrc - skin_bytes)
+    doubled_bytes = os.path.getsize(doubled) if doubled else 0
+    if doubled:
+        costs["skin pictures at 2x"] = doubled_bytes
+    costs["icon, manifest"] = max(0, rsrc - skin_bytes - doubled_bytes)
     costs["headers, alignment"] = max(0, total - sum(costs.values()))
     parts = sorted(costs.items(), key=lambda item: -item[1])
     if as_json:
