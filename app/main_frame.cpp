@@ -29,6 +29,17 @@ constexpr int kFinishHeight = 339;
 // U+2026 twice, as UTF-8: the toolkit draws UTF-8 on every code page.
 constexpr char kStartText[] = "Start initial download \xE2\x80\xA6\xE2\x80\xA6";
 
+// What a screen reader calls the controls that show only a picture, and
+// the bar, whose text is the label beside it.
+constexpr struct {
+  const char* control;
+  const char* name;
+} kAccessibleNames[] = {
+    {"btn_min", "Minimise"},
+    {"btn_close", "Close"},
+    {"slr_progress", "Installation progress"},
+};
+
 }  // namespace
 
 std::string downloadGuideAddress() {
@@ -53,6 +64,37 @@ MainFrame::~MainFrame() {
 void MainFrame::initWindow() {
   setText("edit_dir", installFolder_);
   reportTarget_ = hwnd();
+  describeForScreenReaders();
+  // The window opens on its main action.
+  focusMainAction("btn_install");
+}
+
+void MainFrame::describeForScreenReaders() {
+  ui().setAccessibleName(std::string(productName) + " Setup");
+  ui().setAccessibleDialog(true);
+  for (const auto& named : kAccessibleNames) {
+    if (CControlUI* control = findControl(named.control)) control->setAccessibleName(named.name);
+  }
+  // The licence opens a document: a link, as it looks.
+  if (CControlUI* link = findControl("btn_EULA")) link->setAccessibleRole(AccessibleRole::kLink);
+  // The panel's two buttons are one switch: unchecked while the panel is
+  // hidden (btn_show_more shows), checked while it is shown.
+  for (const char* name : {"btn_show_more", "btn_hide_more"}) {
+    if (CControlUI* toggle = findControl(name)) {
+      toggle->setAccessibleRole(AccessibleRole::kCheckBox);
+      toggle->setAccessibleChecked(std::string_view(name) == "btn_hide_more");
+    }
+  }
+  // The field is named by the label before it.
+  CControlUI* field = findControl("edit_dir");
+  const CControlUI* label = findControl("label_space");
+  if (field != nullptr && label != nullptr) field->setAccessibleName(label->text());
+}
+
+void MainFrame::focusMainAction(const char* name) {
+  CControlUI* action = findControl(name);
+  ui().setFocus(action);
+  ui().setDefaultButton(action);
 }
 
 bool MainFrame::responseDefaultKeyEvent(WPARAM key) { return key == VK_ESCAPE; }
@@ -147,6 +189,9 @@ void MainFrame::onPrivacyPolicyClosed(bool /*answer*/) { setEnabled("btn_Privacy
 
 void MainFrame::showMore(bool show) {
   moreShown_ = show;
+  // The switch keeps the keyboard: the button that takes its place has it.
+  const CControlUI* focused = ui().focusedControl();
+  const bool switchFocused = focused != nullptr && (focused->name() == "btn_show_more" || focused->name() == "btn_hide_more");
   if (show) {
     setVisible("more_config_info", true);
     resizeBy(ui().scale().toDevice(kMoreHeight));
@@ -158,6 +203,7 @@ void MainFrame::showMore(bool show) {
     setVisible("btn_show_more", true);
     setVisible("more_config_info", false);
   }
+  if (switchFocused) ui().setFocus(findControl(show ? "btn_hide_more" : "btn_show_more"));
 }
 
 void MainFrame::resizeBy(int heightChange) {
@@ -220,6 +266,8 @@ void MainFrame::startInstallation(const std::string& folder) {
     applyStage(InstallStage::DownloadFailed);
   }
   if (auto* pages = ui().findControlAs<CTabLayoutUI>("wizard_setup_tab")) pages->selectItem(1);
+  // The installing page's only control.
+  focusMainAction("btn_hide");
 }
 
 // -- the worker and its reports ----------------------------------------------
@@ -299,6 +347,7 @@ void MainFrame::finish() {
   setHeight(ui().scale().toDevice(kFinishHeight));
   if (auto* pages = ui().findControlAs<CTabLayoutUI>("wizard_setup_tab")) pages->selectItem(2);
   restoreTitleButtons();
+  focusMainAction("btn_exec");
 }
 
 void MainFrame::restoreTitleButtons() {

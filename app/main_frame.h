@@ -83,6 +83,10 @@ class MainFrame : public WindowImplBase {
   void restoreTitleButtons();
   void workerEnded();
 
+  // Names and roles for screen readers beyond what the layout says.
+  void describeForScreenReaders();
+  // The keyboard focus and Enter's default go to `name`.
+  void focusMainAction(const char* name);
   void showMore(bool show);
   void resizeBy(int heightChange);
   void setHeight(int height);

@@ -64,7 +64,7 @@ endif()
 # Winsock): delay-loaded too, so that they load at their first call, not
 # with the program; Windows takes them from System32 whatever the search.
 set(KORVANE_DELAY_LOADED_LIBRARIES
-  bcrypt crypt32 cryptnet dnsapi dwmapi iphlpapi msimg32 ncrypt secur32 urlmon
+  bcrypt crypt32 cryptnet dnsapi dwmapi iphlpapi msimg32 ncrypt oleacc secur32 urlmon
   userenv usp10 uxtheme version winhttp wininet winmm winspool wintrust
   normaliz shell32 ws2_32)
 

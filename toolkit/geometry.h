@@ -34,6 +34,8 @@ struct Rect {
             std::min(bottom, other.bottom)};
   }
   Rect offset(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
+  // Every edge moved outwards by `d` (inwards when negative).
+  Rect inflate(int d) const { return {left - d, top - d, right + d, bottom + d}; }
   // Moves every edge inwards by the matching margin (negative ones move out).
   Rect deflate(const Rect& margins) const {
     return {left + margins.left, top + margins.top, right - margins.right,

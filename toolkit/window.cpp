@@ -4,6 +4,8 @@
 
 #include "base/ascii.h"
 #include "toolkit/controls/container.h"
+#include "toolkit/controls/scroll_bar.h"
+#include "toolkit/input/focus.h"
 #include "toolkit/paint/compositor.h"
 
 namespace {
@@ -20,6 +22,21 @@ CControlUI* findByName(CControlUI* control, std::string_view name) {
   return nullptr;
 }
 
+// The column the scrolling keys move: the nearest scrolling ancestor of
+// `from`, else the first scrolling container of the tree that can be seen.
+CContainerUI* scrollingColumn(CControlUI* root, CControlUI* from, Size client) {
+  for (CContainerUI* c = from != nullptr ? from->parent() : nullptr; c != nullptr; c = c->parent()) {
+    if (c->scrollRange() > 0) return c;
+  }
+  for (CControlUI* control : shownControls(root)) {
+    CContainerUI* container = control->asContainer();
+    if (container != nullptr && container->scrollRange() > 0 && !viewArea(*container, client).inView.empty()) {
+      return container;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 CWindowUI::CWindowUI(Skin& skin, WindowHost* host) : skin_(skin), host_(host) {}
@@ -28,16 +45,19 @@ CWindowUI::~CWindowUI() = default;
 
 void CWindowUI::clear() {
   router_.reset();
+  defaultButton_ = nullptr;
   pending_.clear();
   ++generation_;
   root_.reset();
   resources_.clear();
   attributes_ = {};
   layoutDirty_ = true;
+  reorderPending_ = false;
 }
 
 void CWindowUI::setRoot(std::unique_ptr<CControlUI> root) {
   router_.reset();
+  defaultButton_ = nullptr;
   root_ = std::move(root);
   needLayout();
 }
@@ -58,6 +78,8 @@ bool CWindowUI::setWindowAttribute(std::string_view name, std::string_view value
   } else if (equalsIgnoreCase(name, "maxinfo")) {
     const Size size = parseSize(value);
     attributes_.maxInfo = {layoutNumber(size.width), layoutNumber(size.height)};
+  } else if (equalsIgnoreCase(name, "focuscolor")) {
+    attributes_.focusColor = parseColor(value);
   } else {
     return false;
   }
@@ -103,6 +125,11 @@ void CWindowUI::layoutIfNeeded() {
   placing_ = true;
   root_->setPos({0, 0, clientSize_.width, clientSize_.height});
   placing_ = false;
+  // Told with the tree in place, so that whoever asks at once sees it.
+  if (reorderPending_) {
+    reorderPending_ = false;
+    if (host_ != nullptr) host_->accessibleEvent(AccessibleEvent::kReorder, nullptr);
+  }
 }
 
 void CWindowUI::invalidate(const Rect& area) {
@@ -120,6 +147,7 @@ void CWindowUI::paint(Surface& surface, TextRenderer& text, const Rect& dirty) {
   if (root_ == nullptr || clip.empty()) return;
   PaintContext context{surface, text, clip, scale_, pixels};
   root_->paint(context);
+  if (const CControlUI* cue = focusCueControl()) paintFocusCue(surface, pixels, *cue);
 }
 
 void CWindowUI::setScale(const Scale& scale) {
@@ -145,10 +173,131 @@ CControlUI* CWindowUI::controlAt(Point point) {
 
 bool CWindowUI::handleEvent(const InputEvent& event) {
   ++handling_;
-  const bool used = router_.handle(event);
+  const bool used = route(event);
   --handling_;
   if (handling_ == 0) dispatchNotifications();
   return used;
+}
+
+bool CWindowUI::route(const InputEvent& event) {
+  if (event.type == InputEvent::kMouseDown) setKeyboardUsed(false);
+  if (event.type == InputEvent::kKeyDown) {
+    setKeyboardUsed(true);
+    if (event.key == Key::kTab && !event.ctrl) {
+      moveFocus(event.shift);
+      return true;
+    }
+  }
+  if (router_.handle(event)) return true;
+  return event.type == InputEvent::kKeyDown && handleUnusedKey(event);
+}
+
+bool CWindowUI::handleUnusedKey(const InputEvent& event) {
+  CControlUI* focused = router_.focused();
+  // Without a focused control the keys stay the host's.
+  if (focused == nullptr || !isShown(*focused) || !focused->isEnabled()) return false;
+  if (event.key == Key::kReturn) {
+    if (event.ctrl || defaultButton_ == nullptr || defaultButton_ == focused ||
+        !canTakeFocus(*defaultButton_, clientSize_)) {
+      return false;
+    }
+    return defaultButton_->activate();
+  }
+  CContainerUI* column = nullptr;
+  switch (event.key) {
+    case Key::kUp:
+    case Key::kDown:
+    case Key::kPageUp:
+    case Key::kPageDown:
+    case Key::kHome:
+    case Key::kEnd:
+      column = scrollingColumn(root_.get(), focused, clientSize_);
+      break;
+    default:
+      return false;
+  }
+  if (column == nullptr) return false;
+  const int page = std::max(CScrollBarUI::kLineStep, column->pos().height() - CScrollBarUI::kLineStep);
+  const int at = column->scrollPos();
+  switch (event.key) {
+    case Key::kUp: column->setScrollPos(at - CScrollBarUI::kLineStep); break;
+    case Key::kDown: column->setScrollPos(at + CScrollBarUI::kLineStep); break;
+    case Key::kPageUp: column->setScrollPos(at - page); break;
+    case Key::kPageDown: column->setScrollPos(at + page); break;
+    case Key::kHome: column->setScrollPos(0); break;
+    case Key::kEnd: column->setScrollPos(column->scrollRange()); break;
+    default: break;
+  }
+  return true;
+}
+
+void CWindowUI::moveFocus(bool backwards) {
+  layoutIfNeeded();
+  const std::vector<CControlUI*> order = focusOrder(root_.get(), clientSize_);
+  CControlUI* next = nextInFocusOrder(order, router_.focused(), backwards);
+  if (next != nullptr) router_.setFocus(next, true);
+}
+
+void CWindowUI::setKeyboardUsed(bool used) {
+  if (keyboardUsed_ == used) return;
+  keyboardUsed_ = used;
+  invalidateFocusCue(router_.focused());
+}
+
+void CWindowUI::setAlwaysShowFocusCues(bool always) {
+  if (alwaysShowFocusCues_ == always) return;
+  alwaysShowFocusCues_ = always;
+  invalidateFocusCue(router_.focused());
+}
+
+void CWindowUI::setWindowFocused(bool focused) {
+  if (windowFocused_ == focused) return;
+  windowFocused_ = focused;
+  invalidateFocusCue(router_.focused());
+  if (focused && host_ != nullptr) host_->accessibleEvent(AccessibleEvent::kFocus, router_.focused());
+}
+
+CControlUI* CWindowUI::focusCueControl() const {
+  CControlUI* focused = router_.focused();
+  if (!windowFocused_ || !focusCuesShown() || focused == nullptr) return nullptr;
+  return canTakeFocus(*focused, clientSize_) ? focused : nullptr;
+}
+
+Rect CWindowUI::focusCueArea(const CControlUI& control) const {
+  return viewArea(control, clientSize_).inView.inflate(kFocusCueGap + kFocusCueBand);
+}
+
+void CWindowUI::invalidateFocusCue(const CControlUI* control) {
+  // A unit more: the band is at least a pixel however small the scale.
+  if (control != nullptr) invalidate(focusCueArea(*control).inflate(1));
+}
+
+void CWindowUI::paintFocusCue(Surface& surface, const Rect& pixels, const CControlUI& control) const {
+  const Rect inner = scale_.toDevice(viewArea(control, clientSize_).inView);
+  if (inner.empty()) return;
+  const int gap = std::max(1, scale_.toDevice(kFocusCueGap));
+  const int band = std::max(1, scale_.toDevice(kFocusCueBand));
+  const Rect client = scale_.toDevice(Rect{0, 0, clientSize_.width, clientSize_.height});
+  const Rect clip = pixels.intersect(client);
+  // At the window's edge the cue comes inside, so that all of it shows.
+  const Rect outer = inner.inflate(gap + band).intersect(client);
+  const uint32_t color = attributes_.focusColor != 0 ? attributes_.focusColor : kDefaultFocusColor;
+  drawBorder(surface, clip, outer, {band, band, band, band}, color);
+  drawBorder(surface, clip, outer.inflate(-band), {gap, gap, gap, gap}, kBackgroundColor);
+}
+
+void CWindowUI::reportAccessible(CControlUI& control, AccessibleEvent event) {
+  if (event == AccessibleEvent::kReorder) {
+    reorderPending_ = true;
+    return;
+  }
+  if (host_ != nullptr) host_->accessibleEvent(event, &control);
+}
+
+void CWindowUI::focusMoved(CControlUI* from, CControlUI* to) {
+  invalidateFocusCue(from);
+  invalidateFocusCue(to);
+  if (windowFocused_ && host_ != nullptr) host_->accessibleEvent(AccessibleEvent::kFocus, to);
 }
 
 FrameEdge CWindowUI::frameEdgeAt(Point point) const {

@@ -35,6 +35,7 @@ struct WindowAttributes {
   Rect sizebox;  // resize borders; all 0: the user cannot resize
   Size minInfo;  // the smallest size the user may resize to
   Size maxInfo;  // kept only: the largest size is the monitor's work area
+  uint32_t focusColor = 0;  // the focus cue's colour; 0: CWindowUI::kDefaultFocusColor
 };
 
 class CWindowUI {
@@ -43,6 +44,12 @@ class CWindowUI {
   static constexpr uint32_t kDefaultDisabledTextColor = 0xFF999999;
   // What no control paints over.
   static constexpr uint32_t kBackgroundColor = 0xFFFFFFFF;
+  static constexpr uint32_t kDefaultFocusColor = 0xFF000000;
+  // The focus cue: a band of the focus colour around the control, with a
+  // white line between them so that it shows on any background; at the
+  // window's edge it comes inside. In layout units, each at least a pixel.
+  static constexpr int kFocusCueGap = 1;
+  static constexpr int kFocusCueBand = 2;
 
   explicit CWindowUI(Skin& skin = Skin::process(), WindowHost* host = nullptr);
   ~CWindowUI();
@@ -119,6 +126,47 @@ class CWindowUI {
   CControlUI* hotControl() const { return router_.hot(); }
   CControlUI* focusedControl() const { return router_.focused(); }
 
+  // -- The keyboard ----------------------------------------------------------
+  // Tab and Shift+Tab move the focus through focusOrder()
+  // (toolkit/input/focus.h), wrapping; a field that is tabbed into selects
+  // its text. Enter on an enabled control that leaves it (a single-line
+  // field) presses the default button; Enter with no focus is left to the
+  // host, as it always was. The scrolling keys a focused control leaves
+  // (arrows up and down, Page Up and Down, Home, End) scroll its column, or
+  // the window's first one.
+  //
+  // Gives the focus to `control` (null: none), as the program places it
+  // when a window opens or a page changes.
+  void setFocus(CControlUI* control) { router_.setFocus(control); }
+  void moveFocus(bool backwards);
+  void setDefaultButton(CControlUI* button) { defaultButton_ = button; }
+  CControlUI* defaultButton() const { return defaultButton_; }
+  // The native window gained or lost the keyboard focus.
+  void setWindowFocused(bool focused);
+  bool isWindowFocused() const { return windowFocused_; }
+  // The cue is drawn round the focused control while the window has the
+  // focus and cues are shown: once a key has been pressed in the window,
+  // until the next mouse press (the platform's convention), or always
+  // when the system asks for it.
+  bool focusCuesShown() const { return keyboardUsed_ || alwaysShowFocusCues_; }
+  void setAlwaysShowFocusCues(bool always);
+  // The control round which the cue is drawn now, or null.
+  CControlUI* focusCueControl() const;
+
+  // -- Screen readers (toolkit/input/accessibility.h) -------------------------
+  // What the window is called; empty: the host's own title.
+  const std::string& accessibleName() const { return accessibleName_; }
+  void setAccessibleName(std::string_view name) { accessibleName_ = std::string(name); }
+  // A dialog (a wizard, a message box) rather than a plain client area:
+  // screen readers then read its texts when it comes up.
+  bool isAccessibleDialog() const { return accessibleDialog_; }
+  void setAccessibleDialog(bool dialog) { accessibleDialog_ = dialog; }
+  // A control's change, for the host to tell screen readers. Reorders are
+  // told once the tree has been placed again.
+  void reportAccessible(CControlUI& control, AccessibleEvent event);
+  // From the input router: the focus moved.
+  void focusMoved(CControlUI* from, CControlUI* to);
+
   void addNotifier(INotifyUI* receiver);
   void removeNotifier(INotifyUI* receiver);
   void sendNotify(std::string_view type, CControlUI* sender);
@@ -140,6 +188,13 @@ class CWindowUI {
 
  private:
   void dispatchNotifications();
+  bool route(const InputEvent& event);
+  bool handleUnusedKey(const InputEvent& event);
+  void setKeyboardUsed(bool used);
+  // The cue's area in layout units, for repainting.
+  Rect focusCueArea(const CControlUI& control) const;
+  void invalidateFocusCue(const CControlUI* control);
+  void paintFocusCue(Surface& surface, const Rect& pixels, const CControlUI& control) const;
 
   Skin& skin_;
   WindowHost* host_;
@@ -161,4 +216,11 @@ class CWindowUI {
   BlockTextRenderer standInMeasurer_;
   int handling_ = 0;         // nesting of handleEvent
   uint64_t generation_ = 0;  // counts trees: notifications of a cleared one are dropped
+  CControlUI* defaultButton_ = nullptr;
+  bool windowFocused_ = false;
+  bool keyboardUsed_ = false;
+  bool alwaysShowFocusCues_ = false;
+  bool reorderPending_ = false;
+  bool accessibleDialog_ = false;
+  std::string accessibleName_;
 };

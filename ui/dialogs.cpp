@@ -1,6 +1,7 @@
 #include "ui/dialogs.h"
 
 #include "toolkit/controls/control.h"
+#include "toolkit/input/focus.h"
 
 DialogWindow::DialogWindow() {
   setNotifyHandler(kClickNotification, [this](const Notification& notification) {
@@ -16,7 +17,26 @@ LRESULT DialogWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     onCloseRequest();
     return 0;
   }
+  // Sent before the window shows or hides, so that the box is announced
+  // before its focused button.
+  if (message == WM_SHOWWINDOW) {
+    NotifyWinEvent(wParam ? EVENT_SYSTEM_DIALOGSTART : EVENT_SYSTEM_DIALOGEND, hwnd(), OBJID_WINDOW, CHILDID_SELF);
+  }
   return WindowImplBase::handleMessage(message, wParam, lParam);
+}
+
+void DialogWindow::describeForScreenReaders() {
+  ui().setAccessibleName(accessibleName());
+  ui().setAccessibleDialog(true);
+  for (CControlUI* control : shownControls(ui().root())) {
+    // The title band's cross shows only a picture; the boxes' one picture
+    // without a text is their warning sign.
+    if (control->name() == "btn_close") {
+      control->setAccessibleName("Close");
+    } else if (control->accessibleRole() == AccessibleRole::kGraphic) {
+      control->setAccessibleName("Warning");
+    }
+  }
 }
 
 bool DialogWindow::responseDefaultKeyEvent(WPARAM key) { return key == VK_ESCAPE; }
@@ -69,9 +89,13 @@ bool openDialog(DialogWindow& dialog, DialogAnswer answer) {
   if (dialog.hwnd() == nullptr) {
     const DWORD style = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU;
     if (dialog.create(nullptr, dialog.dialogName(), style, dialog.extendedStyle()) == nullptr) return false;
+    dialog.describeForScreenReaders();
     dialog.centerWindow();
   }
   dialog.setAnswerCallback(std::move(answer));
+  CControlUI* action = dialog.findControl(dialog.mainAction());
+  dialog.ui().setFocus(action);
+  dialog.ui().setDefaultButton(action);
   dialog.showWindow(true);
   return true;
 }

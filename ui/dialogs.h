@@ -6,9 +6,14 @@
 // None is modal, and none frees itself when its native window goes.
 //
 // Every box treats Escape as handled and does nothing with it, leaves Enter
-// alone, and takes a close request from the system (Alt+F4, the taskbar) as
-// a click on its own close button: the window hides and answers false, so it
-// can always be opened again.
+// alone (a focused button takes it), and takes a close request from the
+// system (Alt+F4, the taskbar) as a click on its own close button: the
+// window hides and answers false, so it can always be opened again.
+//
+// Each opening puts the keyboard focus on the dialog's answer that changes
+// nothing (cancel, ok, the document's cross). Screen readers hear the box
+// come and go (EVENT_SYSTEM_DIALOGSTART, EVENT_SYSTEM_DIALOGEND) and read it
+// as a dialog of the name it gives them.
 #pragma once
 
 #include <windows.h>
@@ -32,9 +37,15 @@ class DialogWindow : public WindowImplBase {
   virtual DWORD extendedStyle() const = 0;
   // Stores the receiver of the next answer (boxes without one ignore it).
   virtual void setAnswerCallback(DialogAnswer callback) = 0;
+  // The control that has the focus when the dialog opens.
+  virtual const char* mainAction() const = 0;
+  // What a screen reader calls the dialog.
+  virtual const char* accessibleName() const = 0;
 
   // Hides the native window (SW_HIDE), keeping its place and state.
   void hide() { showWindow(false); }
+  // Names the dialog and its picture-only controls for screen readers.
+  void describeForScreenReaders();
 
  protected:
   DialogWindow();
@@ -69,6 +80,8 @@ class SmartMessageBox : public AnsweringDialog {
  public:
   static SmartMessageBox& instance();
   const char* dialogName() const override { return "SmartMessageBox"; }
+  const char* mainAction() const override { return "btn_cancel"; }
+  const char* accessibleName() const override { return "Exit Setup"; }
   DWORD extendedStyle() const override { return WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE; }
 
  protected:
@@ -81,6 +94,8 @@ class PathMessageBox : public DialogWindow {
  public:
   static PathMessageBox& instance();
   const char* dialogName() const override { return "PathMessageBox"; }
+  const char* mainAction() const override { return "btn_ok"; }
+  const char* accessibleName() const override { return "Installation Path"; }
   DWORD extendedStyle() const override { return WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE; }
   void setAnswerCallback(DialogAnswer /*callback*/) override {}
 
@@ -95,6 +110,8 @@ class eulaTxt : public AnsweringDialog {
  public:
   static eulaTxt& instance();
   const char* dialogName() const override { return "eulaTxt"; }
+  const char* mainAction() const override { return "btn_close"; }
+  const char* accessibleName() const override { return "License Agreement"; }
   DWORD extendedStyle() const override { return WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE; }
 
  protected:
@@ -106,6 +123,8 @@ class privacypolicyTxt : public AnsweringDialog {
  public:
   static privacypolicyTxt& instance();
   const char* dialogName() const override { return "privacypolicyTxt"; }
+  const char* mainAction() const override { return "btn_close"; }
+  const char* accessibleName() const override { return "Privacy Policy"; }
   DWORD extendedStyle() const override { return WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE; }
 
  protected:
@@ -115,6 +134,6 @@ class privacypolicyTxt : public AnsweringDialog {
 
 // Opens `dialog`: creates its native window on the first use (no parent or
 // owner, titled with the dialog's name, centred on its monitor's work area),
-// stores `answer` in it, and shows it. False when the native window cannot
-// be created; nothing is shown then.
+// stores `answer` in it, focuses its main action and shows it. False when
+// the native window cannot be created; nothing is shown then.
 bool openDialog(DialogWindow& dialog, DialogAnswer answer = {});

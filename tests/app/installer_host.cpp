@@ -16,11 +16,20 @@
 //   stage S           the worker makes them
 //   folder TEXT       sets edit_dir's text (UTF-8), as typing would
 //   close             a close request (WM_CLOSE), as from the taskbar
+//   accessible CLASS  a line "accessible N {json}": the accessible object of
+//                     that window's client area (KorvaneInstallGui or a
+//                     dialog's class) as a screen reader reads it, through
+//                     AccessibleObjectFromWindow
+//   action CLASS ID   its child ID's default action (accDoDefaultAction)
+//   events            a line "events N [json]": the WinEvents this process
+//                     raised since the last "events", as an out-of-context
+//                     hook hears them, each with what it named
 // Ends with "exit" when the window has gone and the message loop returned;
 // after kLifetimeMs it ends by itself (exit code 98).
 #include <windows.h>
 
 #include <objbase.h>
+#include <oleacc.h>
 
 #include <cstdio>
 #include <fstream>
@@ -30,8 +39,10 @@
 
 #include "app/main_frame.h"
 #include "base/scoped.h"
+#include "base/win_handles.h"
 #include "toolkit/controls/container.h"
 #include "toolkit/controls/progress.h"
+#include "toolkit/win32/encoding.h"
 #include "toolkit/win32/message_loop.h"
 #include "ui/dialogs.h"
 
@@ -114,6 +125,16 @@ std::string controlJson(WindowImplBase& window, const char* name) {
   return json + "}";
 }
 
+// Where the keyboard is: the focused control, the one the cue is drawn
+// round, and whether the native window has the focus.
+std::string focusJson(WindowImplBase& window) {
+  const CControlUI* focused = window.ui().focusedControl();
+  const CControlUI* cue = window.ui().focusCueControl();
+  return "{\"control\":" + (focused != nullptr ? quoted(focused->name()) : std::string("null")) +
+         ",\"cue\":" + (cue != nullptr ? quoted(cue->name()) : std::string("null")) +
+         ",\"window\":" + flag(window.ui().isWindowFocused()) + "}";
+}
+
 std::string windowJson(HWND window) {
   if (window == nullptr || !IsWindow(window)) return "null";
   RECT r{};
@@ -153,6 +174,7 @@ std::string dialogJson(const char* className, DialogWindow& dialog) {
                      ",\"window\":" + windowJson(dialog.hwnd());
   json += ",\"controls\":{" + controlJson(dialog, "btn_close") + "," + controlJson(dialog, "btn_ok") + "," +
           controlJson(dialog, "btn_cancel") + "}";
+  json += ",\"focus\":" + focusJson(dialog);
   if (CContainerUI* column = scrollingColumn(dialog.ui().root())) {
     const Rect pos = dialog.ui().scale().toDevice(column->pos());
     json += ",\"column\":{" + rect(pos.left, pos.top, pos.right, pos.bottom) +
@@ -160,6 +182,147 @@ std::string dialogJson(const char* className, DialogWindow& dialog) {
             ",\"range\":" + std::to_string(column->scrollRange()) + "}";
   }
   return json + "}";
+}
+
+// -- what a screen reader reads ---------------------------------------------
+
+HWND windowOfClass(const std::string& className) {
+  const std::vector<HWND> windows = topLevelWindowsOfClass(className.c_str());
+  return windows.empty() ? nullptr : windows.front();
+}
+
+std::string bstrJson(HRESULT hr, BSTR text) {
+  std::string json = hr == S_OK && text != nullptr ? quoted(wideToUtf8(text)) : "null";
+  SysFreeString(text);
+  return json;
+}
+
+VARIANT childVariant(LONG id) {
+  VARIANT child;
+  VariantInit(&child);
+  child.vt = VT_I4;
+  child.lVal = id;
+  return child;
+}
+
+std::string childId(const VARIANT& v) {
+  if (v.vt == VT_I4) return std::to_string(v.lVal);
+  return v.vt == VT_EMPTY ? "null" : "\"vt" + std::to_string(v.vt) + "\"";
+}
+
+// One object or child, as a screen reader asks about it.
+std::string elementJson(IAccessible& object, LONG id) {
+  const VARIANT child = childVariant(id);
+  BSTR text = nullptr;
+  std::string json = "{\"id\":" + std::to_string(id);
+  HRESULT hr = object.get_accName(child, &text);
+  json += ",\"name\":" + bstrJson(hr, text);
+  text = nullptr;
+  hr = object.get_accValue(child, &text);
+  json += ",\"value\":" + bstrJson(hr, text);
+  text = nullptr;
+  hr = object.get_accDefaultAction(child, &text);
+  json += ",\"action\":" + bstrJson(hr, text);
+  VARIANT role;
+  VariantInit(&role);
+  object.get_accRole(child, &role);
+  json += ",\"role\":" + std::to_string(role.vt == VT_I4 ? role.lVal : -1);
+  VARIANT state;
+  VariantInit(&state);
+  object.get_accState(child, &state);
+  json += ",\"state\":" + std::to_string(state.vt == VT_I4 ? state.lVal : -1);
+  LONG left = 0, top = 0, width = 0, height = 0;
+  object.accLocation(&left, &top, &width, &height, child);
+  json += ",\"location\":{" + rect(left, top, left + width, top + height) + "}";
+  // What a screen reader finds under the pointer at the middle of it.
+  VARIANT hit;
+  VariantInit(&hit);
+  object.accHitTest(left + width / 2, top + height / 2, &hit);
+  json += ",\"hit\":" + childId(hit);
+  VariantClear(&hit);
+  return json + "}";
+}
+
+std::string accessibleJson(const std::string& className) {
+  const HWND window = windowOfClass(className);
+  if (window == nullptr) return "null";
+  IAccessible* raw = nullptr;
+  const HRESULT hr = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                                reinterpret_cast<void**>(&raw));
+  ScopedCom<IAccessible> object(raw);
+  if (FAILED(hr) || !object) return "{\"error\":" + std::to_string(static_cast<long>(hr)) + "}";
+  LONG count = 0;
+  object.get()->get_accChildCount(&count);
+  std::string json = "{\"self\":" + elementJson(*object.get(), CHILDID_SELF) + ",\"count\":" + std::to_string(count);
+  VARIANT focus;
+  VariantInit(&focus);
+  object.get()->get_accFocus(&focus);
+  json += ",\"focus\":" + childId(focus);
+  VariantClear(&focus);
+  json += ",\"children\":[";
+  for (LONG id = 1; id <= count; ++id) json += (id > 1 ? "," : "") + elementJson(*object.get(), id);
+  json += "]";
+  // Walking the children as a screen reader's object navigation does.
+  json += ",\"navigation\":[";
+  VARIANT at = childVariant(CHILDID_SELF);
+  VARIANT next;
+  VariantInit(&next);
+  bool first = true;
+  for (LONG direction = NAVDIR_FIRSTCHILD; object.get()->accNavigate(direction, at, &next) == S_OK && next.vt == VT_I4;
+       direction = NAVDIR_NEXT) {
+    json += (first ? "" : ",") + std::to_string(next.lVal);
+    first = false;
+    at = next;
+    if (next.lVal > count) break;
+  }
+  return json + "]}";
+}
+
+std::string doAction(const std::string& className, LONG id) {
+  const HWND window = windowOfClass(className);
+  if (window == nullptr) return "no window";
+  IAccessible* raw = nullptr;
+  HRESULT hr = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                          reinterpret_cast<void**>(&raw));
+  ScopedCom<IAccessible> object(raw);
+  if (FAILED(hr) || !object) return "no object";
+  hr = object.get()->accDoDefaultAction(childVariant(id));
+  return std::to_string(static_cast<long>(hr));
+}
+
+// The WinEvents heard, as JSON objects.
+std::vector<std::string>& heardEvents() {
+  static std::vector<std::string> heard;
+  return heard;
+}
+
+void CALLBACK heardEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD) {
+  char className[128] = {};
+  if (window != nullptr) GetClassNameA(window, className, sizeof className);
+  std::string json = "{\"event\":" + std::to_string(event) + ",\"class\":" + quoted(className) +
+                     ",\"object\":" + std::to_string(object) + ",\"child\":" + std::to_string(child);
+  // What a screen reader would read of it now.
+  IAccessible* raw = nullptr;
+  VARIANT named;
+  VariantInit(&named);
+  if (window != nullptr && SUCCEEDED(AccessibleObjectFromEvent(window, object, child, &raw, &named)) && raw != nullptr) {
+    ScopedCom<IAccessible> found(raw);
+    BSTR text = nullptr;
+    const HRESULT hr = found.get()->get_accName(named, &text);
+    json += ",\"name\":" + bstrJson(hr, text);
+    text = nullptr;
+    const HRESULT valueHr = found.get()->get_accValue(named, &text);
+    json += ",\"value\":" + bstrJson(valueHr, text);
+  }
+  VariantClear(&named);
+  heardEvents().push_back(json + "}");
+}
+
+std::string takeEvents() {
+  std::string json = "[";
+  for (size_t i = 0; i < heardEvents().size(); ++i) json += (i > 0 ? "," : "") + heardEvents()[i];
+  heardEvents().clear();
+  return json + "]";
 }
 
 MainFrame* frame() {
@@ -182,6 +345,7 @@ std::string state() {
     const RECT& work = monitor.rcWork;
     json += ",\"workArea\":{" + rect(work.left, work.top, work.right, work.bottom) + "}";
     json += ",\"dpi\":" + std::to_string(main->ui().scale().dpi);
+    json += ",\"focus\":" + focusJson(*main);
     // The worker sets installFolder at its start; it is read only once the
     // worker has ended, as the window reads it.
     const std::string folder = main->workerRunning() ? std::string() : main->installFolder();
@@ -235,6 +399,14 @@ void runCommand(const std::string& line) {
     if (CControlUI* field = main->findControl("edit_dir")) field->setText(rest);
   } else if (main != nullptr && word == "close") {
     PostMessageA(main->hwnd(), WM_CLOSE, 0, 0);
+  } else if (word == "accessible") {
+    append("accessible " + number + " " + accessibleJson(rest));
+  } else if (word == "action") {
+    const size_t blank2 = rest.find(' ');
+    const std::string result = doAction(rest.substr(0, blank2), std::atol(rest.c_str() + blank2 + 1));
+    append("action " + number + " " + result);
+  } else if (word == "events") {
+    append("events " + number + " " + takeEvents());
   } else if (main != nullptr && word == "dpi") {
     // As Windows tells a window moved to a monitor of another scale: the
     // new DPI and a rectangle for it, here the same top left.
@@ -282,6 +454,9 @@ int main(int argc, char** argv) {
   // Thread timers fire in every loop of the thread (dialogs' too).
   SetTimer(nullptr, 0, kLifetimeMs, [](HWND, UINT, UINT_PTR, DWORD) { ExitProcess(98); });
   if (FAILED(CoInitialize(nullptr))) return 3;
+  // Out of context: heard from this thread's message loop, as a screen
+  // reader in another process would hear them.
+  SetWinEventHook(EVENT_MIN, EVENT_MAX, nullptr, heardEvent, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
   if (!openMainWindow(GetModuleHandleA(nullptr))) return 4;
   UpdateWindow(frame()->hwnd());
   append("ready");

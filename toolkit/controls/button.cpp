@@ -56,14 +56,41 @@ bool CButtonUI::handleEvent(const ControlEvent& event) {
         pressed_ = false;
         hot_ = released;
         invalidate();
-        if (released && isEnabled() && window() != nullptr) {
-          window()->sendNotify(kClickNotification, this);
-        }
+        if (released) activate();
       }
       return true;
+    case ControlEvent::kKeyDown:
+      if (!isEnabled() || event.ctrl) return false;
+      if (event.key == Key::kReturn) return activate();
+      if (event.key != Key::kSpace) return false;
+      // Held down, the key repeats: one press.
+      if (!spaceDown_) {
+        spaceDown_ = true;
+        invalidate();
+      }
+      return true;
+    case ControlEvent::kKeyUp:
+      if (event.key != Key::kSpace || !spaceDown_) return false;
+      spaceDown_ = false;
+      invalidate();
+      activate();
+      return true;
+    case ControlEvent::kBlur:
+      // The focus went elsewhere while Space was down: no click.
+      if (spaceDown_) {
+        spaceDown_ = false;
+        invalidate();
+      }
+      return false;
     default:
       return CLabelUI::handleEvent(event);
   }
+}
+
+bool CButtonUI::activate() {
+  if (!isEnabled() || window() == nullptr) return false;
+  window()->sendNotify(kClickNotification, this);
+  return true;
 }
 
 void CButtonUI::paintStatusImage(PaintContext& context) {

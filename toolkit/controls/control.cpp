@@ -66,18 +66,25 @@ void CControlUI::setText(std::string_view text) {
   if (text_ == text) return;
   text_ = std::string(text);
   invalidate();
+  reportAccessible(textIsValue() ? AccessibleEvent::kValueChange : AccessibleEvent::kNameChange);
 }
 
 void CControlUI::setVisible(bool visible) {
   if (visible_ == visible) return;
   visible_ = visible;
   needLayout();
+  reportAccessible(AccessibleEvent::kReorder);
 }
 
 void CControlUI::setEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
   invalidate();
+  reportAccessible(AccessibleEvent::kStateChange);
+}
+
+void CControlUI::reportAccessible(AccessibleEvent event) {
+  if (window_ != nullptr) window_->reportAccessible(*this, event);
 }
 
 void CControlUI::setFixedWidth(int width) {

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "toolkit/geometry.h"
+#include "toolkit/input/accessibility.h"
 #include "toolkit/input/events.h"
 #include "toolkit/markup/values.h"
 #include "toolkit/paint/paint_context.h"
@@ -100,8 +102,23 @@ class CControlUI {
   // Whether a press on it in the caption area stays with it instead of
   // moving the window.
   virtual bool blocksCaption() const { return false; }
-  // Whether a press gives it the keyboard focus.
+  // Whether it takes the keyboard focus: a press gives it, Tab stops at it.
   virtual bool takesFocus() const { return false; }
+  // Does what a completed click does (a Button's "click"); false for a
+  // control that does nothing on a click, or a disabled one.
+  virtual bool activate() { return false; }
+
+  // What a screen reader is told (toolkit/input/accessibility.h): the
+  // program's name, else the text; the program's role, else the kind's.
+  void setAccessibleName(std::string_view name) { accessibleName_ = std::string(name); }
+  void setAccessibleRole(AccessibleRole role) { accessibleRole_ = role; }
+  // For a control the program presents as a check box: whether it is checked.
+  void setAccessibleChecked(bool checked) { accessibleChecked_ = checked; }
+  std::string accessibleName() const { return accessibleName_ ? *accessibleName_ : text_; }
+  AccessibleRole accessibleRole() const { return accessibleRole_ ? *accessibleRole_ : defaultAccessibleRole(); }
+  bool isAccessibleChecked() const { return accessibleChecked_; }
+  // A field's text, a bar's position ("45%"); empty for the rest.
+  virtual std::string accessibleValue() const { return {}; }
   // kButtonDown: true keeps the mouse until the release. Other events: true
   // when the control used it.
   virtual bool handleEvent(const ControlEvent& event);
@@ -129,6 +146,13 @@ class CControlUI {
   // A text colour as painted: alpha ignored, 0 the window's default.
   uint32_t resolveTextColor(uint32_t color) const;
 
+  virtual AccessibleRole defaultAccessibleRole() const { return AccessibleRole::kNone; }
+  // Whether the text is what the control holds (a field) rather than what
+  // names it: a change is then reported as a change of value.
+  virtual bool textIsValue() const { return false; }
+  // Tells the window (and through it a screen reader) of a change.
+  void reportAccessible(AccessibleEvent event);
+
   void invalidate();
   void needLayout();
 
@@ -150,6 +174,9 @@ class CControlUI {
   ControlImage bkImage_;
   uint32_t borderColor_ = 0;
   Rect borderSize_;
+  std::optional<std::string> accessibleName_;
+  std::optional<AccessibleRole> accessibleRole_;
+  bool accessibleChecked_ = false;
 
  protected:
   int fixedWidth_ = 0;

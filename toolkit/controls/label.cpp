@@ -64,3 +64,8 @@ CTextUI::CTextUI() {
   valign_ = VAlign::kTop;
   textPadding_ = {2, 0, 2, 0};
 }
+
+AccessibleRole CLabelUI::defaultAccessibleRole() const {
+  if (!text().empty()) return AccessibleRole::kStaticText;
+  return bkImage().empty() ? AccessibleRole::kNone : AccessibleRole::kGraphic;
+}

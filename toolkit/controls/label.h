@@ -25,6 +25,8 @@ class CLabelUI : public CControlUI {
   TextStyle textStyle() const;
 
  protected:
+  // Static text with a text, a graphic with only a picture, else nothing.
+  AccessibleRole defaultAccessibleRole() const override;
   void paintText(PaintContext& context) override;
   // The colour attribute for the current state, before resolving (0: unset).
   virtual uint32_t stateTextColor() const;

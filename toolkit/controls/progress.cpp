@@ -27,6 +27,7 @@ void CProgressUI::setValue(int value) {
   if (value_ == value) return;
   value_ = value;
   invalidate();
+  reportAccessible(AccessibleEvent::kValueChange);
 }
 
 void CProgressUI::setRange(int min, int max) {
@@ -45,6 +46,12 @@ Rect CProgressUI::filledRect() const {
   const int64_t span = static_cast<int64_t>(max_) - min_;
   filled.right = clampCoordinate(filled.left + pos().width() * done / span);
   return filled;
+}
+
+std::string CProgressUI::accessibleValue() const {
+  if (max_ <= min_) return "0%";
+  const int64_t done = std::clamp<int64_t>(value_, min_, max_) - min_;
+  return std::to_string(done * 100 / (static_cast<int64_t>(max_) - min_)) + "%";
 }
 
 void CProgressUI::paintStatusImage(PaintContext& context) {

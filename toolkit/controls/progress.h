@@ -20,9 +20,12 @@ class CProgressUI : public CLabelUI {
 
   // The part of the bar the foreground picture covers.
   Rect filledRect() const;
+  // The share done, as a screen reader reads it: "45%".
+  std::string accessibleValue() const override;
 
  protected:
   void paintStatusImage(PaintContext& context) override;
+  AccessibleRole defaultAccessibleRole() const override { return AccessibleRole::kProgressBar; }
 
  private:
   ControlImage foreImage_;

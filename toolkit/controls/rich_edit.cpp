@@ -475,6 +475,9 @@ bool CRichEditUI::handleEvent(const ControlEvent& event) {
     case ControlEvent::kBlur:
       focused_ = event.type == ControlEvent::kFocus;
       selecting_ = false;
+      // Tabbed into, a field offers its whole text for replacing, as the
+      // platform's fields do.
+      if (focused_ && event.keyboard) setSelection(0, text().size());
       invalidate();
       return true;
     case ControlEvent::kButtonDown:

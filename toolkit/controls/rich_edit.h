@@ -50,9 +50,12 @@ class CRichEditUI : public CContainerUI {
   void setSelection(size_t anchor, size_t caret);
   // Where the caret is drawn, in client coordinates.
   Rect caretRect();
+  std::string accessibleValue() const override { return text(); }
 
  protected:
   void paintText(PaintContext& context) override;
+  AccessibleRole defaultAccessibleRole() const override { return AccessibleRole::kEditableText; }
+  bool textIsValue() const override { return true; }
 
  private:
   // One line as drawn: a byte range of the text without its line break.

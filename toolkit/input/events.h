@@ -22,6 +22,7 @@ enum class Key {
   kEscape,
   kTab,
   kInsert,
+  kSpace,
   // Letters that editing shortcuts use (with ctrl); typed text arrives as
   // kChar.
   kA,
@@ -39,6 +40,7 @@ struct InputEvent {
     kCaptureLost,  // the system took the mouse away during a press
     kWheel,
     kKeyDown,
+    kKeyUp,
     kChar,  // a typed character, after the system's keyboard translation
   };
 
@@ -70,6 +72,12 @@ struct InputEvent {
     event.shift = shift;
     return event;
   }
+  static InputEvent keyUp(Key key) {
+    InputEvent event;
+    event.type = kKeyUp;
+    event.key = key;
+    return event;
+  }
   static InputEvent character(uint32_t codepoint) {
     InputEvent event;
     event.type = kChar;
@@ -89,6 +97,7 @@ struct ControlEvent {
     kCaptureLost,  // the press ends without a release
     kWheel,
     kKeyDown,
+    kKeyUp,
     kChar,
     kFocus,
     kBlur,
@@ -97,6 +106,7 @@ struct ControlEvent {
   Type type = kMouseMove;
   Point point;
   bool over = false;  // kButtonUp: the pointer is over the control that was pressed
+  bool keyboard = false;  // kFocus: given by Tab, not by a press
   int wheelDelta = 0;
   Key key = Key::kNone;
   uint32_t codepoint = 0;

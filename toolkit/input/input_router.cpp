@@ -1,6 +1,7 @@
 #include "toolkit/input/input_router.h"
 
 #include "toolkit/controls/container.h"
+#include "toolkit/input/focus.h"
 #include "toolkit/window.h"
 
 namespace {
@@ -38,11 +39,17 @@ void InputRouter::setHot(CControlUI* control, Point point) {
   if (hot_ != nullptr) hot_->handleEvent(at(ControlEvent::kMouseEnter, point));
 }
 
-void InputRouter::setFocus(CControlUI* control) {
+void InputRouter::setFocus(CControlUI* control, bool keyboard) {
   if (control == focused_) return;
-  if (focused_ != nullptr) focused_->handleEvent(at(ControlEvent::kBlur, {}));
+  CControlUI* previous = focused_;
+  if (previous != nullptr) previous->handleEvent(at(ControlEvent::kBlur, {}));
   focused_ = control;
-  if (focused_ != nullptr) focused_->handleEvent(at(ControlEvent::kFocus, {}));
+  if (focused_ != nullptr) {
+    ControlEvent focus = at(ControlEvent::kFocus, {});
+    focus.keyboard = keyboard;
+    focused_->handleEvent(focus);
+  }
+  window_.focusMoved(previous, focused_);
 }
 
 void InputRouter::release(Point point, bool over, ControlEvent::Type type) {
@@ -101,9 +108,15 @@ bool InputRouter::handle(const InputEvent& event) {
       return false;
     }
     case InputEvent::kKeyDown:
+    case InputEvent::kKeyUp:
     case InputEvent::kChar: {
-      if (focused_ == nullptr || !focused_->isVisible()) return false;
-      ControlEvent key = from(event, event.type == InputEvent::kKeyDown ? ControlEvent::kKeyDown : ControlEvent::kChar);
+      // A control on a page that went keeps the focus until another takes
+      // it, but hears nothing.
+      if (focused_ == nullptr || !isShown(*focused_)) return false;
+      const ControlEvent::Type type = event.type == InputEvent::kKeyDown ? ControlEvent::kKeyDown
+                                      : event.type == InputEvent::kKeyUp ? ControlEvent::kKeyUp
+                                                                         : ControlEvent::kChar;
+      ControlEvent key = from(event, type);
       key.point = {};
       key.key = event.key;
       key.codepoint = event.codepoint;

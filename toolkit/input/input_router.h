@@ -9,8 +9,9 @@
 //    pointer is over it again. A Button turns that into "click".
 //  - The wheel goes to the control under the pointer and up its parents
 //    until one scrolls.
-//  - Keys and characters go to the focused control; a press gives the focus
-//    to a control that takes it and takes it from any other.
+//  - Keys and characters go to the focused control while it is shown; a
+//    press gives the focus to a control that takes it and takes it from
+//    any other. The window moves it with the keyboard (setFocus).
 #pragma once
 
 #include "toolkit/input/events.h"
@@ -32,10 +33,12 @@ class InputRouter {
   CControlUI* hot() const { return hot_; }
   CControlUI* captured() const { return captured_; }
   CControlUI* focused() const { return focused_; }
+  // Blurs the control that had the focus and focuses `control` (null:
+  // none), telling it whether the keyboard moved it there.
+  void setFocus(CControlUI* control, bool keyboard = false);
 
  private:
   void setHot(CControlUI* control, Point point);
-  void setFocus(CControlUI* control);
   void release(Point point, bool over, ControlEvent::Type type);
 
   CWindowUI& window_;

@@ -10,6 +10,9 @@
 #include <string_view>
 
 #include "toolkit/geometry.h"
+#include "toolkit/input/accessibility.h"
+
+class CControlUI;
 
 class WindowHost {
  public:
@@ -26,4 +29,7 @@ class WindowHost {
   // when it cannot be written. Without a clipboard there is nothing to read.
   virtual std::string clipboardText() { return {}; }
   virtual bool setClipboardText(std::string_view /*text*/) { return false; }
+  // Something a screen reader should hear of (toolkit/input/accessibility.h);
+  // `control` is null for the window itself.
+  virtual void accessibleEvent(AccessibleEvent /*event*/, CControlUI* /*control*/) {}
 };

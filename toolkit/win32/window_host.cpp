@@ -27,6 +27,7 @@ Key keyOf(WPARAM virtualKey) {
     case VK_ESCAPE: return Key::kEscape;
     case VK_TAB: return Key::kTab;
     case VK_INSERT: return Key::kInsert;
+    case VK_SPACE: return Key::kSpace;
     case 'A': return Key::kA;
     case 'C': return Key::kC;
     case 'V': return Key::kV;
@@ -60,6 +61,24 @@ LRESULT edgeCode(FrameEdge edge) {
 }
 
 // The window's size less its client size: what the frame takes.
+// The system's setting "always underline access keys" (Ease of Access),
+// which shows the keyboard's cues from the start.
+bool systemShowsKeyboardCues() {
+  BOOL always = FALSE;
+  return SystemParametersInfoA(SPI_GETKEYBOARDCUES, 0, &always, 0) && always;
+}
+
+DWORD winEventOf(AccessibleEvent event) {
+  switch (event) {
+    case AccessibleEvent::kFocus: return EVENT_OBJECT_FOCUS;
+    case AccessibleEvent::kNameChange: return EVENT_OBJECT_NAMECHANGE;
+    case AccessibleEvent::kValueChange: return EVENT_OBJECT_VALUECHANGE;
+    case AccessibleEvent::kStateChange: return EVENT_OBJECT_STATECHANGE;
+    case AccessibleEvent::kReorder: return EVENT_OBJECT_REORDER;
+  }
+  return 0;
+}
+
 SIZE frameSize(HWND window) {
   RECT outer{};
   RECT inner{};
@@ -75,15 +94,21 @@ void Win32WindowHost::attach(HWND window, CWindowUI& ui) {
   ui_ = &ui;
   ui.setTextMeasurer(&text_);
   ui.setScale(Scale{windowDpi(window)});
+  ui.setAlwaysShowFocusCues(systemShowsKeyboardCues());
   RECT client{};
   GetClientRect(window, &client);
   ui.setClientSize(ui.scale().toUnits(Size{client.right, client.bottom}));
+  ui.setWindowFocused(GetFocus() == window);
 }
 
 Point Win32WindowHost::units(Point pixels) const { return ui_->scale().toUnits(pixels); }
 
 void Win32WindowHost::detach() {
-  if (ui_ != nullptr) ui_->setTextMeasurer(nullptr);
+  accessible_.disconnect();
+  if (ui_ != nullptr) {
+    ui_->setTextMeasurer(nullptr);
+    ui_->setWindowFocused(false);
+  }
   window_ = nullptr;
   ui_ = nullptr;
   trackingLeave_ = false;
@@ -169,6 +194,25 @@ bool Win32WindowHost::handleMessage(UINT message, WPARAM wParam, LPARAM lParam, 
       if (key == Key::kNone) return false;
       return send(InputEvent::keyDown(key, shortcutCtrl(), down(VK_SHIFT)));
     }
+    case WM_KEYUP: {
+      const Key key = keyOf(wParam);
+      return key != Key::kNone && send(InputEvent::keyUp(key));
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      ui_->setWindowFocused(message == WM_SETFOCUS);
+      return false;
+    case WM_SETTINGCHANGE:
+      if (wParam == SPI_SETKEYBOARDCUES) ui_->setAlwaysShowFocusCues(systemShowsKeyboardCues());
+      return false;
+    case WM_GETOBJECT:
+      // Only the client area is ours; the system answers for the frame.
+      if (static_cast<LONG>(lParam) != OBJID_CLIENT) return false;
+      result = accessible_.answer(window_, *ui_, wParam);
+      return true;
+    case kAccessibleActionMessage:
+      runAccessibleAction(*ui_, lParam);
+      return true;
     case WM_CHAR:
       if (const uint32_t codepoint = typed_.feedByte(static_cast<unsigned char>(wParam & 0xFF))) {
         send(InputEvent::character(codepoint));
@@ -278,6 +322,19 @@ void Win32WindowHost::invalidate(const Rect& area) {
   const int margin = ui_ != nullptr && !ui_->scale().isIdentity() ? 1 : 0;
   const RECT rect{pixels.left - margin, pixels.top - margin, pixels.right + margin, pixels.bottom + margin};
   InvalidateRect(window_, &rect, FALSE);
+}
+
+void Win32WindowHost::accessibleEvent(AccessibleEvent event, CControlUI* control) {
+  // Nobody reads a window that is not on the screen; a window being built
+  // reports every text it is given.
+  if (window_ == nullptr || !IsWindowVisible(window_)) return;
+  const DWORD winEvent = winEventOf(event);
+  if (!IsWinEventHookInstalled(winEvent)) return;
+  if (event == AccessibleEvent::kFocus && GetFocus() != window_) return;
+  const LONG child = accessibleChildOf(*ui_, control);
+  // A change of something not told of means nothing to a screen reader.
+  if (child == CHILDID_SELF && control != nullptr && event != AccessibleEvent::kFocus) return;
+  NotifyWinEvent(winEvent, window_, OBJID_CLIENT, child);
 }
 
 void Win32WindowHost::setMouseCapture(bool capture) {

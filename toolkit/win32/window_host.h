@@ -3,7 +3,9 @@
 // changed part to the screen, and translates the window's messages into
 // the toolkit's input (toolkit/input/events.h), hit tests and cursors.
 // It is the WindowHost the portable window asks for resizing, repainting,
-// the mouse capture and the clipboard.
+// the mouse capture and the clipboard, and it speaks for the window to
+// screen readers: WM_GETOBJECT for the client area (toolkit/win32/
+// accessible.h), and the window's changes as WinEvents.
 #pragma once
 
 #include <windows.h>
@@ -13,6 +15,7 @@
 
 #include "toolkit/input/events.h"
 #include "toolkit/platform/window_host.h"
+#include "toolkit/win32/accessible.h"
 #include "toolkit/win32/dib.h"
 #include "toolkit/win32/encoding.h"
 #include "toolkit/win32/gdi_text_renderer.h"
@@ -33,8 +36,9 @@ class Win32WindowHost : public WindowHost {
   GdiTextRenderer& text() { return text_; }
 
   // Handles what belongs to the toolkit: painting, size, mouse, keys,
-  // typed characters, hit tests, cursors, the minimum size. False for
-  // anything else, which then gets the default processing.
+  // typed characters, the keyboard focus, hit tests, cursors, the minimum
+  // size, the accessible object. False for anything else, which then gets
+  // the default processing.
   bool handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
   void resizeClient(Size size) override;
@@ -42,6 +46,7 @@ class Win32WindowHost : public WindowHost {
   void setMouseCapture(bool capture) override;
   std::string clipboardText() override;
   bool setClipboardText(std::string_view text) override;
+  void accessibleEvent(AccessibleEvent event, CControlUI* control) override;
 
  private:
   void paint();
@@ -58,6 +63,7 @@ class Win32WindowHost : public WindowHost {
   GdiTextRenderer text_;
   DibSection backBuffer_;
   AnsiCharReader typed_;
+  AccessibleClient accessible_;
   bool trackingLeave_ = false;
   bool releasingCapture_ = false;
 };

@@ -96,6 +96,11 @@ REGEDIT4
 "Managed"="N"
 "Decorated"="N"
 
+[HKEY_CURRENT_USER\\Control Panel\\Desktop]
+; Windows' own default, which Wine's differs from: the keyboard's cues (the
+; focus rectangle) hide until a key is pressed. Wine shows them always.
+"UserPreferencesMask"=hex:10,00,02,80,12,00,00,00
+
 [HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]
 "Microsoft YaHei"="WenQuanYi Micro Hei"
 "SimSun"="WenQuanYi Micro Hei"
@@ -127,13 +132,22 @@ REG
 }
 
 make_prefix() {
-  [ -f "$WINEPREFIX/.korvane-ready" ] && return
+  reg_file >"$bed/korvane.reg.wanted"
+  if [ -f "$WINEPREFIX/.korvane-ready" ]; then
+    # A prefix made before the settings last changed gets them now.
+    if ! cmp -s "$bed/korvane.reg.wanted" "$bed/korvane.reg"; then
+      mv "$bed/korvane.reg.wanted" "$bed/korvane.reg"
+      (cd "$bed" && "$loader" regedit /S korvane.reg </dev/null >>"$bed/wineboot.log" 2>&1)
+    fi
+    rm -f "$bed/korvane.reg.wanted"
+    return
+  fi
   "$server" -k </dev/null >/dev/null 2>&1 || true
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
   "$server" -p600 </dev/null >/dev/null 2>&1
   "$loader" wineboot -i </dev/null >"$bed/wineboot.log" 2>&1
-  reg_file >"$bed/korvane.reg"
+  mv "$bed/korvane.reg.wanted" "$bed/korvane.reg"
   (cd "$bed" && "$loader" regedit /S korvane.reg </dev/null >>"$bed/wineboot.log" 2>&1)
   touch "$WINEPREFIX/.korvane-ready"
 }
