@@ -193,6 +193,7 @@ bool CWindowUI::route(const InputEvent& event) {
 }
 
 bool CWindowUI::handleUnusedKey(const InputEvent& event) {
+  layoutIfNeeded();
   CControlUI* focused = router_.focused();
   // Without a focused control the keys stay the host's.
   if (focused == nullptr || !isShown(*focused) || !focused->isEnabled()) return false;

@@ -100,14 +100,18 @@ def case_keys_and_panel(args, bed, standin, workdir):
         check((window["w"], window["h"]) == (656, 415), f"656 x 415: {window}")
         check(window["title"] == "KorvaneSetup", f"title {window['title']}")
         host.screenshot_window(os.path.join(args.artifacts, "configuration.png"), window)
-        # Escape and Enter on the window (focused by a click on the logo).
+        # Escape on the window (focused by a click on the logo) does
+        # nothing, and Enter nothing either while no control has the
+        # focus (Enter on a focused button presses it: drive_keyboard.py).
         host.screen.click(window["x"] + 320, window["y"] + 120)
         host.wait_state(lambda s: s["window"]["foreground"], 15, "the window in the foreground")
+        check(state["focus"]["control"] == "btn_install", f"the window opens on Install: {state['focus']}")
         host.screen.key("Escape")
+        host.command("focus KorvaneInstallGui -")
         host.screen.key("Return")
         state = host.state()
-        check(state["window"]["visible"] and state["controls"]["wizard_setup_tab"]["page"] == 0,
-              "Escape and Enter leave the window as it was")
+        check(state["window"]["visible"] and state["controls"]["wizard_setup_tab"]["page"] == 0 and
+              not state["frame"]["workerRunning"], "Escape and Enter leave the window as it was")
 
         host.click("btn_show_more")
         state = host.wait_state(lambda s: s["window"]["h"] == 475, 15, "the panel")

@@ -21,6 +21,8 @@
 //                     dialog's class) as a screen reader reads it, through
 //                     AccessibleObjectFromWindow
 //   action CLASS ID   its child ID's default action (accDoDefaultAction)
+//   focus CLASS NAME  gives that window's control NAME the keyboard focus,
+//                     or none for "-", as the program does
 //   events            a line "events N [json]": the WinEvents this process
 //                     raised since the last "events", as an out-of-context
 //                     hook hears them, each with what it named
@@ -405,6 +407,11 @@ void runCommand(const std::string& line) {
     const size_t blank2 = rest.find(' ');
     const std::string result = doAction(rest.substr(0, blank2), std::atol(rest.c_str() + blank2 + 1));
     append("action " + number + " " + result);
+  } else if (word == "focus") {
+    const size_t blank2 = rest.find(' ');
+    auto* window = dynamic_cast<WindowImplBase*>(CWindowWnd::fromHandle(windowOfClass(rest.substr(0, blank2))));
+    const std::string name = blank2 == std::string::npos ? std::string("-") : rest.substr(blank2 + 1);
+    if (window != nullptr) window->ui().setFocus(name == "-" ? nullptr : window->findControl(name));
   } else if (word == "events") {
     append("events " + number + " " + takeEvents());
   } else if (main != nullptr && word == "dpi") {

@@ -48,11 +48,28 @@ def focus_and_key(host, cls, point, *keys):
     host.screen.key(*keys)
 
 
-def escape_and_enter_leave_it_open(host, cls, grip):
-    for key in ("Escape", "Return"):
-        focus_and_key(host, cls, grip, key)
-        # A key is handled before the next command runs; the box is still there.
-        check(shown(host, cls), f"{key} leaves {cls} open")
+MAIN_ACTIONS = {"SMART_MESSAGE_BOX": "btn_cancel", "PATH_MESSAGE_BOX": "btn_ok", "EULA_TXT": "btn_close",
+                "PRIVACY_POLICY_TXT": "btn_close"}
+
+
+def escape_and_enter(host, cls, grip, reopen):
+    """Escape leaves the box open, and so does Enter while no control has the
+    focus; Enter with the focus on the box's main action presses it, which
+    hides the box. Opened again, it is on its main action once more."""
+    focus_and_key(host, cls, grip, "Escape")
+    # A key is handled before the next command runs; the box is still there.
+    check(shown(host, cls), f"Escape leaves {cls} open")
+    host.command(f"focus {cls} -")
+    focus_and_key(host, cls, grip, "Return")
+    check(shown(host, cls), f"Return without a focused control leaves {cls} open")
+    # The box has the keyboard already; a click on the grip could take the
+    # focus from the button (a press on a label does).
+    host.command(f"focus {cls} {MAIN_ACTIONS[cls]}")
+    host.screen.key("Return")
+    wait_shown(host, cls, visible=False)
+    reopen()
+    state = wait_shown(host, cls)
+    check(state["dialogs"][cls]["focus"]["control"] == MAIN_ACTIONS[cls], f"{cls} opens on its main action")
 
 
 def alt_f4_hides(host, cls, grip, open_it, button=None):
@@ -82,7 +99,7 @@ def case_quit_confirmation(host, artifacts):
     check((box["w"], box["h"]) == (330, 180), f"size {box['w']}x{box['h']}")
     host.screenshot_window(os.path.join(artifacts, "quit-confirmation.png"), box)
     grip = (100, 15)  # the blue title band
-    escape_and_enter_leave_it_open(host, cls, grip)
+    escape_and_enter(host, cls, grip, lambda: host.click("btn_close"))
 
     # "cancel": answer false, hidden.
     host.click_dialog(cls, "btn_cancel")
@@ -127,7 +144,7 @@ def case_path_message(host, artifacts):
     check(box["exstyle"] & WS_EX_TOOLWINDOW and not box["exstyle"] & WS_EX_TOPMOST, f"a tool window, not topmost: {box['exstyle']:#x}")
     check(state["controls"]["wizard_setup_tab"]["page"] == 0, "still on the configuration page")
     host.screenshot_window(os.path.join(artifacts, "path-message.png"), box)
-    escape_and_enter_leave_it_open(host, cls, (100, 15))
+    escape_and_enter(host, cls, (100, 15), lambda: host.click("btn_install"))
     host.click_dialog(cls, "btn_ok")
     wait_shown(host, cls, visible=False)
 
@@ -171,7 +188,7 @@ def case_licence(host, artifacts):
     check((after["x"], after["y"], after["w"], after["h"]) == (window["x"], window["y"], 770, 555),
           f"neither moved nor resized: {after}")
 
-    escape_and_enter_leave_it_open(host, cls, (200, 16))
+    escape_and_enter(host, cls, (200, 16), lambda: host.click("btn_EULA"))
 
     # The column scrolls with the wheel.
     column = host.dialog(cls)["column"]
@@ -211,7 +228,7 @@ def case_privacy_policy(host, artifacts):
     check((window["w"], window["h"]) == (750, 555), f"size {window['w']}x{window['h']}")
     check(window["title"] == "privacypolicyTxt" and window["exstyle"] & WS_EX_TOPMOST, f"window: {window}")
     host.screenshot_window(os.path.join(artifacts, "privacy-policy.png"), window)
-    escape_and_enter_leave_it_open(host, cls, (200, 16))
+    escape_and_enter(host, cls, (200, 16), lambda: host.command("privacy"))
     host.click_dialog(cls, "btn_close")
     wait_shown(host, cls, visible=False)
     host.command("privacy")

@@ -114,7 +114,7 @@ class CControlUI {
   void setAccessibleRole(AccessibleRole role) { accessibleRole_ = role; }
   // For a control the program presents as a check box: whether it is checked.
   void setAccessibleChecked(bool checked) { accessibleChecked_ = checked; }
-  std::string accessibleName() const { return accessibleName_ ? *accessibleName_ : text_; }
+  std::string accessibleName() const { return accessibleName_ ? *accessibleName_ : defaultAccessibleName(); }
   AccessibleRole accessibleRole() const { return accessibleRole_ ? *accessibleRole_ : defaultAccessibleRole(); }
   bool isAccessibleChecked() const { return accessibleChecked_; }
   // A field's text, a bar's position ("45%"); empty for the rest.
@@ -147,6 +147,7 @@ class CControlUI {
   uint32_t resolveTextColor(uint32_t color) const;
 
   virtual AccessibleRole defaultAccessibleRole() const { return AccessibleRole::kNone; }
+  virtual std::string defaultAccessibleName() const { return text_; }
   // Whether the text is what the control holds (a field) rather than what
   // names it: a change is then reported as a change of value.
   virtual bool textIsValue() const { return false; }

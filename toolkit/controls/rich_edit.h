@@ -55,6 +55,9 @@ class CRichEditUI : public CContainerUI {
  protected:
   void paintText(PaintContext& context) override;
   AccessibleRole defaultAccessibleRole() const override { return AccessibleRole::kEditableText; }
+  // Its text is its value; a field is named by its label, which the
+  // program gives it.
+  std::string defaultAccessibleName() const override { return {}; }
   bool textIsValue() const override { return true; }
 
  private:

@@ -43,10 +43,28 @@ std::vector<CControlUI*> shownControls(CControlUI* root) {
 }
 
 void sortInReadingOrder(std::vector<CControlUI*>& controls) {
-  std::stable_sort(controls.begin(), controls.end(), [](const CControlUI* a, const CControlUI* b) {
-    if (a->pos().top != b->pos().top) return a->pos().top < b->pos().top;
-    return a->pos().left < b->pos().left;
-  });
+  // Where each control lies with its columns scrolled to the top: what a
+  // column moved out of view keeps its place in the text.
+  struct Placed {
+    Rect at;
+    CControlUI* control;
+  };
+  std::vector<Placed> placed;
+  placed.reserve(controls.size());
+  for (CControlUI* control : controls) {
+    int scrolled = 0;
+    for (const CContainerUI* c = control->parent(); c != nullptr; c = c->parent()) scrolled += c->scrollPos();
+    placed.push_back({control->pos().offset(0, scrolled), control});
+  }
+  std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.at.top < b.at.top; });
+  for (auto line = placed.begin(); line != placed.end();) {
+    int bottom = line->at.bottom;
+    auto end = line + 1;
+    for (; end != placed.end() && end->at.top < bottom; ++end) bottom = std::max(bottom, end->at.bottom);
+    std::stable_sort(line, end, [](const Placed& a, const Placed& b) { return a.at.left < b.at.left; });
+    line = end;
+  }
+  for (size_t i = 0; i < placed.size(); ++i) controls[i] = placed[i].control;
 }
 
 bool canTakeFocus(const CControlUI& control, Size client) {

@@ -8,8 +8,12 @@
 //    out of its view is present but not in view: a screen reader reads it,
 //    Tab skips it. What lies beyond the client area otherwise (a panel
 //    below the window's bottom edge) is not present.
-//  - Reading order: top edge first, then left edge; controls on the same
-//    spot keep document order.
+//  - Reading order: line by line from the top, left to right within a line.
+//    A line starts with the topmost control left; every control that starts
+//    above the lowest bottom edge of the line so far joins it (a tall
+//    button beside a bar and its text is on their line). A column's
+//    content counts where it lies scrolled to the top; controls on the
+//    same spot keep document order.
 #pragma once
 
 #include <vector>
