@@ -14,7 +14,7 @@ known_dlls=(
 # Part of Windows but searched in the program's folder first: allowed only
 # delay-loaded (cmake/DelayLoad.cmake), comctl32 also through the manifest.
 other_windows_dlls=(
-  bcrypt comctl32 crypt32 cryptnet dnsapi dwmapi iphlpapi msimg32 ncrypt
+  bcrypt comctl32 crypt32 cryptnet dnsapi dwmapi iphlpapi msimg32 ncrypt oleacc
   secur32 urlmon userenv usp10 uxtheme version winhttp wininet winmm
   winspool.drv wintrust
 )

@@ -360,6 +360,17 @@ def case_display_scales(args, bed, standin, workdir):
                     check(got == want, f"{dpi}: {name} at {got}, not {want}")
                 check_scaled(state, dpi)
                 host.screenshot_window(os.path.join(args.artifacts, f"scale-{dpi}-1-config.png"), window)
+                # The focus cue at the scale, round the licence link: its
+                # white line is a pixel or more, the band just outside it.
+                host.screen.wait_focus("^KorvaneSetup$")
+                host.screen.key("Tab")
+                state = host.wait_state(lambda s: s["focus"]["cue"] == "btn_EULA", 15, "the cue on the link")
+                link = state["controls"]["btn_EULA"]
+                gap = max(1, pixels(1, dpi))
+                band_at = (state["client"]["x"] + link["x"] + link["w"] // 2, state["client"]["y"] + link["y"] - gap - 1)
+                wait_until(lambda: host.screen.pixels(*band_at, 1, 1)[:3] == bytes((0x33, 0x33, 0x33)), 15,
+                           f"{dpi}: the cue's band above the link")
+                host.screenshot_window(os.path.join(args.artifacts, f"scale-{dpi}-1-config-cue.png"), window)
                 # The dialogs at the same scale: the licence and the question
                 # before quitting.
                 for opener, dialog, size, closer in (("btn_EULA", "EULA_TXT", (770, 555), "btn_close"),

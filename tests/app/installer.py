@@ -73,6 +73,21 @@ class InstallerHost:
         line = self.wait_for_line(lambda l: l.startswith(prefix), 5, "the state", since)
         return json.loads(line[len(prefix):])
 
+    def answer(self, command, word):
+        """Runs a command that answers with a line "WORD N REST"; returns REST."""
+        number, since = self.command(command)
+        prefix = f"{word} {number} "
+        return self.wait_for_line(lambda l: l.startswith(prefix), 5, command, since)[len(prefix):]
+
+    def accessible(self, class_name):
+        """The accessible object of a window's client area, as a screen
+        reader reads it (None when the window is not there)."""
+        return json.loads(self.answer("accessible " + class_name, "accessible"))
+
+    def events(self):
+        """The WinEvents raised since the last call."""
+        return json.loads(self.answer("events", "events"))
+
     def wait_state(self, predicate, timeout, what):
         """The first state for which predicate holds."""
         return wait_until(lambda: (lambda s: s if predicate(s) else None)(self.state()), timeout, what, poll=0.1)
