@@ -191,7 +191,8 @@ void MainFrame::showMore(bool show) {
   moreShown_ = show;
   // The switch keeps the keyboard: the button that takes its place has it.
   const CControlUI* focused = ui().focusedControl();
-  const bool switchFocused = focused != nullptr && (focused->name() == "btn_show_more" || focused->name() == "btn_hide_more");
+  const bool switchFocused =
+      focused != nullptr && (focused->name() == "btn_show_more" || focused->name() == "btn_hide_more");
   if (show) {
     setVisible("more_config_info", true);
     resizeBy(ui().scale().toDevice(kMoreHeight));

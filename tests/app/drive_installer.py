@@ -14,7 +14,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from installer import InstallerHost  # noqa: E402
+from installer import InstallerHost, replace_product  # noqa: E402
 from standin import Standin  # noqa: E402
 from xdrive import bed_environment, check, run_case, wait_until  # noqa: E402
 
@@ -176,9 +176,15 @@ def case_folder_checks(args, bed, standin, workdir):
             host.command("folder D:\\")
             host.click("btn_install")
             probe = os.path.join(root, "Korvane", ".lifile")
-            wait_until(lambda: os.path.exists(probe), 15, "the probe")
-            with open(probe, "rb") as f:
-                check(f.read() == b"09", "the probe holds 09")
+
+            def probe_holds():
+                # Made first, then written: seen in between, it is empty.
+                try:
+                    with open(probe, "rb") as f:
+                        return f.read() == b"09"
+                except FileNotFoundError:
+                    return False
+            wait_until(probe_holds, 15, "the probe holding 09")
             state = host.wait_state(lambda s: s["controls"]["wizard_setup_tab"]["page"] == 1, 15, "installing")
             check(state["frame"]["workerRunning"], "the installation started")
             host.command("close")
@@ -265,14 +271,11 @@ def case_complete_installation(args, bed, standin, workdir):
 
         # Start Now starts the product in its folder (a stand-in program
         # that records how it was started) once the end report is out.
-        program = os.path.join(folder, "Korvane", "Korvane.exe")
-        check(os.path.exists(program), "the product is installed")
-        shutil.copy(args.child, program)
+        log = replace_product(folder, args.child)
         host.click("btn_exec")
         check(host.wait_exit(60) == 0, "Start Now ends the installer with 0")
         report = standin.end_report()
         check(report is not None and report["error"] == "success", f"the end report went out first: {report}")
-        log = os.path.join(folder, "Korvane", "Korvane.log")
         wait_until(lambda: os.path.exists(log), 30, "the product's start")
         with open(log, encoding="utf-8", errors="replace") as f:
             command_line, working_folder = f.read().splitlines()[:2]
@@ -367,7 +370,8 @@ def case_display_scales(args, bed, standin, workdir):
                 state = host.wait_state(lambda s: s["focus"]["cue"] == "btn_EULA", 15, "the cue on the link")
                 link = state["controls"]["btn_EULA"]
                 gap = max(1, pixels(1, dpi))
-                band_at = (state["client"]["x"] + link["x"] + link["w"] // 2, state["client"]["y"] + link["y"] - gap - 1)
+                origin = state["client"]
+                band_at = (origin["x"] + link["x"] + link["w"] // 2, origin["y"] + link["y"] - gap - 1)
                 wait_until(lambda: host.screen.pixels(*band_at, 1, 1)[:3] == bytes((0x33, 0x33, 0x33)), 15,
                            f"{dpi}: the cue's band above the link")
                 host.screenshot_window(os.path.join(args.artifacts, f"scale-{dpi}-1-config-cue.png"), window)
@@ -404,11 +408,9 @@ def case_display_scales(args, bed, standin, workdir):
                 check((window["w"], window["h"]) == (pixels(656, dpi), pixels(339, dpi)), f"{dpi}: finish {window}")
                 check_scaled(state, dpi)
                 host.screenshot_window(os.path.join(args.artifacts, f"scale-{dpi}-4-finish.png"), window)
-                program = os.path.join(folder, "Korvane", "Korvane.exe")
-                shutil.copy(args.child, program)
+                log = replace_product(folder, args.child)
                 host.click("btn_exec")
                 check(host.wait_exit(60) == 0, f"{dpi}: Start Now ends the installer with 0")
-                log = os.path.join(folder, "Korvane", "Korvane.log")
                 wait_until(lambda: os.path.exists(log), 30, f"{dpi}: the product's start")
     finally:
         set_display_dpi(bed, 96)

@@ -9,15 +9,14 @@ out-of-context hook in it hears.
                       --child CHILD.exe --artifacts DIR
 """
 import os
-import shutil
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from installer import InstallerHost  # noqa: E402
+from drive_installer import Bed  # noqa: E402
+from installer import InstallerHost, replace_product  # noqa: E402
 from standin import Standin  # noqa: E402
-from xdrive import Failure, bed_environment, check, run_case, wait_until  # noqa: E402
+from xdrive import Failure, check, run_case, wait_until  # noqa: E402
 
 MAIN = "KorvaneInstallGui"
 QUIT, PATH, LICENCE, PRIVACY = "SMART_MESSAGE_BOX", "PATH_MESSAGE_BOX", "EULA_TXT", "PRIVACY_POLICY_TXT"
@@ -33,6 +32,8 @@ OBJID_WINDOW, OBJID_CLIENT = 0, -4
 TAKES_KEYS = ("push button", "link", "check box", "text")
 
 FOCUS_CUE = (0x33, 0x33, 0x33)  # the skin's focuscolor
+
+MAIN_ACTIONS = {QUIT: "btn_cancel", PATH: "btn_ok", LICENCE: "btn_close", PRIVACY: "btn_close"}
 
 TAB_ORDERS = {
     "configuration": ["btn_min", "btn_close", "btn_install", "btn_EULA", "btn_show_more"],
@@ -65,6 +66,17 @@ class Keyboard:
             where = state["focus"] if window == MAIN else state["dialogs"][window]["focus"]
             return where["control"] == name and where["window"]
         return self.host.wait_state(there, 15, what or f"the focus on {name} of {window}")
+
+    def open_dialog(self, key, cls, title):
+        """`key` on the focused control opens dialog `cls` (window title
+        `title`), which comes up with the keyboard on its main action; Tab
+        goes round it and back."""
+        self.press(key)
+        self.host.wait_state(dialog_shown(cls), 15, f"{cls} by {key}")
+        action = MAIN_ACTIONS[cls]
+        self.wait_focus(action, cls, f"{cls} opens on {action}")
+        self.host.screen.wait_focus(f"^{title}$")
+        self.tab_order(cls, TAB_ORDERS[cls], action)
 
     def tab_order(self, window, order, start):
         """From `start`, Tab round the window and back with Shift+Tab; every
@@ -183,7 +195,7 @@ def case_tab_order(args, bed, standin, workdir):
     """Tab and Shift+Tab through every page and dialog, with real keys; the
     focus cue in a screenshot once the keyboard was used, none after a
     mouse click."""
-    with InstallerHost(args.build, args.host, workdir, env=bed) as host:
+    with InstallerHost(args.build, args.host, workdir, env=bed.env) as host:
         keys = Keyboard(host)
         window_has_keyboard(host)
         state = keys.wait_focus("btn_install", what="the window opens on Install")
@@ -217,11 +229,7 @@ def case_tab_order(args, bed, standin, workdir):
         # Each dialog, opened from the keyboard where it can be.
         keys.press("shift+Tab")  # btn_EULA
         keys.wait_focus("btn_EULA")
-        keys.press("Return")
-        state = host.wait_state(dialog_shown(LICENCE), 15, "the licence by Enter")
-        keys.wait_focus("btn_close", LICENCE, "the licence opens on its close button")
-        host.screen.wait_focus("^eulaTxt$")
-        keys.tab_order(LICENCE, TAB_ORDERS[LICENCE], "btn_close")
+        keys.open_dialog("Return", LICENCE, "eulaTxt")
         keys.press("space")
         state = host.wait_state(dialog_shown(LICENCE, False), 15, "the licence closed by Space")
         keys.wait_focus("btn_EULA", what="back on the link")
@@ -229,11 +237,7 @@ def case_tab_order(args, bed, standin, workdir):
 
         keys.press("shift+Tab", "shift+Tab")
         keys.wait_focus("btn_close")
-        keys.press("Return")
-        host.wait_state(dialog_shown(QUIT), 15, "the quit question by Enter")
-        keys.wait_focus("btn_cancel", QUIT, "the question opens on cancel")
-        host.screen.wait_focus("^SmartMessageBox$")
-        keys.tab_order(QUIT, TAB_ORDERS[QUIT], "btn_cancel")
+        keys.open_dialog("Return", QUIT, "SmartMessageBox")
         state = host.state()
         check(cue_around(host, state, "btn_cancel", QUIT), "the cue round cancel")
         host.screen.settled_screenshot(
@@ -247,11 +251,7 @@ def case_tab_order(args, bed, standin, workdir):
         keys.wait_focus("btn_close")
         keys.press("Tab")
         keys.wait_focus("btn_install")
-        keys.press("Return")
-        host.wait_state(dialog_shown(PATH), 15, "the folder message by Enter on Install")
-        keys.wait_focus("btn_ok", PATH, "the message opens on ok")
-        host.screen.wait_focus("^PathMessageBox$")
-        keys.tab_order(PATH, TAB_ORDERS[PATH], "btn_ok")
+        keys.open_dialog("Return", PATH, "PathMessageBox")
         keys.press("space")
         state = host.wait_state(dialog_shown(PATH, False), 15, "ok by Space")
         check(state["controls"]["wizard_setup_tab"]["page"] == 0, "still on the configuration page")
@@ -263,9 +263,9 @@ def case_keyboard_only(args, bed, standin, workdir):
     """A whole installation with the keyboard alone: the licence read and
     closed, the panel opened, the folder typed, Install by Enter, the
     installing and finish pages' orders, Start Now by Space."""
-    folder, folder_win = bed_folder(bed, "Korvane Keyboard Only")
+    folder, folder_win = bed.folder("Korvane Keyboard Only")
     standin.scenario("package=slow&piece=262144&delay_ms=50")
-    with InstallerHost(args.build, args.host, workdir, env=bed) as host:
+    with InstallerHost(args.build, args.host, workdir, env=bed.env) as host:
         keys = Keyboard(host)
         window_has_keyboard(host)
         keys.wait_focus("btn_install")
@@ -315,23 +315,21 @@ def case_keyboard_only(args, bed, standin, workdir):
                                        lambda: tuple(host.window()[k] for k in ("x", "y", "w", "h")))
         check(cue_around(host, host.state(), "btn_exec"), "the cue round Start Now")
 
-        program = os.path.join(folder, "Korvane", "Korvane.exe")
-        check(os.path.exists(program), "the product is installed")
-        shutil.copy(args.child, program)
+        started = replace_product(folder, args.child)
         keys.press("space")
         check(host.wait_exit(60) == 0, "Start Now by Space ends the installer with 0")
     report = standin.end_report()
     check(report is not None and report["error"] == "success", f"the end report: {report}")
-    wait_until(lambda: os.path.exists(os.path.join(folder, "Korvane", "Korvane.log")), 30, "the product's start")
+    wait_until(lambda: os.path.exists(started), 30, "the product's start")
 
 
 def case_accessible_tree(args, bed, standin, workdir):
     """What a screen reader reads of every page and dialog: names, roles,
     states, values, locations, the hit test, navigation and the focus; the
     default action of Install starts the installation."""
-    folder, folder_win = bed_folder(bed, "Korvane Accessible")
+    folder, folder_win = bed.folder("Korvane Accessible")
     standin.scenario("package=slow&piece=131072&delay_ms=100")
-    with InstallerHost(args.build, args.host, workdir, env=bed) as host:
+    with InstallerHost(args.build, args.host, workdir, env=bed.env) as host:
         keys = Keyboard(host)
         window_has_keyboard(host)
         keys.wait_focus("btn_install")
@@ -425,9 +423,9 @@ def case_accessible_events(args, bed, standin, workdir):
     """The WinEvents a screen reader hears, and what it then reads: the focus
     moving, a state change, a dialog coming and going, the page change, the
     progress and its text."""
-    folder, folder_win = bed_folder(bed, "Korvane Events")
+    folder, folder_win = bed.folder("Korvane Events")
     standin.scenario("package=slow&piece=131072&delay_ms=100")
-    with InstallerHost(args.build, args.host, workdir, env=bed) as host:
+    with InstallerHost(args.build, args.host, workdir, env=bed.env) as host:
         keys = Keyboard(host)
         window_has_keyboard(host)
         keys.wait_focus("btn_install")
@@ -488,14 +486,6 @@ def case_accessible_events(args, bed, standin, workdir):
         check(host.wait_exit(60) == 0, "closed with 0")
 
 
-def bed_folder(env, name):
-    """A fresh folder on the prefix's drive C: its Linux path and its Windows name."""
-    path = os.path.join(env["WINEPREFIX"], "drive_c", name)
-    shutil.rmtree(path, ignore_errors=True)
-    os.makedirs(path)
-    return path, "C:\\" + name
-
-
 def arguments(parser):
     parser.add_argument("--host", required=True)
     parser.add_argument("--child", required=True)
@@ -505,14 +495,13 @@ def arguments(parser):
 def run(case, args):
     standin = Standin(args.standin_port)
     standin.reset()
-    env = bed_environment(args.build)
+    bed = Bed(args)
     # Every case starts from a machine without the product's key: the
     # folder the window proposes comes from it.
-    subprocess.run([os.path.join(args.build, "wine-run"), "reg", "delete", "HKLM\\Software\\Korvane", "/f",
-                    "/reg:32"], env=env, capture_output=True, timeout=60)
+    bed.set_product_key({})
     try:
         with tempfile.TemporaryDirectory() as workdir:
-            case(args, env, standin, workdir)
+            case(args, bed, standin, workdir)
     finally:
         standin.reset()
 

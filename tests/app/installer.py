@@ -4,6 +4,7 @@ found by name, keys go to the focused window, and the state is read from
 inside the process."""
 import json
 import os
+import shutil
 import sys
 import tempfile
 
@@ -145,6 +146,16 @@ class InstallerHost:
         code = self.program.wait(timeout)
         check("exit" in self.lines(), f"the message loop returned: {self.lines()[-3:]}")
         return code
+
+
+def replace_product(folder, child):
+    """The Korvane.exe installed into `folder` replaced by `child`, a stand-in
+    that writes how it was started (its command line, then its working
+    folder) into Korvane.log beside it: that file's path."""
+    program = os.path.join(folder, "Korvane", "Korvane.exe")
+    check(os.path.exists(program), "the product is installed")
+    shutil.copy(child, program)
+    return os.path.join(folder, "Korvane", "Korvane.log")
 
 
 def scratch(prefix):

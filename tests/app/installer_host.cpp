@@ -307,7 +307,8 @@ void CALLBACK heardEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, L
   IAccessible* raw = nullptr;
   VARIANT named;
   VariantInit(&named);
-  if (window != nullptr && SUCCEEDED(AccessibleObjectFromEvent(window, object, child, &raw, &named)) && raw != nullptr) {
+  if (window != nullptr && SUCCEEDED(AccessibleObjectFromEvent(window, object, child, &raw, &named)) &&
+      raw != nullptr) {
     ScopedCom<IAccessible> found(raw);
     BSTR text = nullptr;
     const HRESULT hr = found.get()->get_accName(named, &text);
