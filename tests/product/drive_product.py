@@ -362,6 +362,9 @@ def case_uninstall_asks_first(args, bed, standin):
 
         second = Program(args.build, uninstaller, env=bed.env)
         question = wait_until(lambda: bed.screen.windows_named(UNINSTALL_TITLE), 60, "the question")[0]
+        # Clicked once it has settled on the screen: a box just mapped may
+        # not take the click yet (seen once, on a busy machine).
+        bed.shot(question, os.path.join(args.artifacts, "1-question-again.png"))
         bed.click_from_bottom_centre(question, YES)
         check(second.wait(120) == 0, "the uninstaller ended with 0")
         summary = wait_until(lambda: bed.screen.windows_named(UNINSTALL_TITLE), 60, "the summary")[0]
