@@ -8,6 +8,7 @@ out-of-context hook in it hears.
     drive_keyboard.py CASE --build BUILD_DIR --host INSTALLER_HOST.exe
                       --child CHILD.exe --artifacts DIR
 """
+import contextlib
 import os
 import sys
 import tempfile
@@ -99,6 +100,17 @@ def window_has_keyboard(host, title="KorvaneSetup"):
     host.wait_state(lambda s: s["window"]["foreground"], 15, "the window in the foreground")
 
 
+@contextlib.contextmanager
+def wizard(args, bed, workdir):
+    """The wizard as a user's keys find it: the window has the keyboard,
+    which is on Install."""
+    with InstallerHost(args.build, args.host, workdir, env=bed.env) as host:
+        keys = Keyboard(host)
+        window_has_keyboard(host)
+        keys.wait_focus("btn_install", what="the window opens on Install")
+        yield host, keys
+
+
 def pixel(host, x, y):
     data = host.screen.pixels(x, y, 1, 1)
     return tuple(data[:3])
@@ -110,6 +122,15 @@ def cue_around(host, state, name, window=None):
     control = state["controls"][name] if window is None else state["dialogs"][window]["controls"][name]
     origin = state["client"] if window is None else state["dialogs"][window]["window"]
     return pixel(host, origin["x"] + control["x"] + control["w"] // 2, origin["y"] + control["y"] - 2) == FOCUS_CUE
+
+
+def shoot(host, path, cls=None):
+    """A screenshot of the wizard (or dialog `cls`) once it has settled: what
+    the last key or click changed is painted by then."""
+    def area():
+        window = host.window() if cls is None else host.dialog(cls)["window"]
+        return tuple(window[k] for k in ("x", "y", "w", "h"))
+    host.screen.settled_screenshot(path, area)
 
 
 def dialog_shown(cls, visible=True):
@@ -195,11 +216,10 @@ def case_tab_order(args, bed, standin, workdir):
     """Tab and Shift+Tab through every page and dialog, with real keys; the
     focus cue in a screenshot once the keyboard was used, none after a
     mouse click."""
-    with InstallerHost(args.build, args.host, workdir, env=bed.env) as host:
-        keys = Keyboard(host)
-        window_has_keyboard(host)
-        state = keys.wait_focus("btn_install", what="the window opens on Install")
+    with wizard(args, bed, workdir) as (host, keys):
+        state = host.state()
         check(state["focus"]["cue"] is None, f"no cue before a key: {state['focus']}")
+        shoot(host, os.path.join(args.artifacts, "no-cue-at-start.png"))
         check(not cue_around(host, state, "btn_EULA"), "no band above the link yet")
         keys.tab_order(MAIN, TAB_ORDERS["configuration"], "btn_install")
 
@@ -207,8 +227,7 @@ def case_tab_order(args, bed, standin, workdir):
         keys.press("Tab")
         state = keys.wait_focus("btn_EULA")
         check(state["focus"]["cue"] == "btn_EULA", f"the cue on the link: {state['focus']}")
-        host.screen.settled_screenshot(os.path.join(args.artifacts, "cue-licence-link.png"),
-                                       lambda: tuple(host.window()[k] for k in ("x", "y", "w", "h")))
+        shoot(host, os.path.join(args.artifacts, "cue-licence-link.png"))
         check(cue_around(host, state, "btn_EULA"), "the cue's band above the link")
 
         # The panel's switch with Space; the shown one keeps the focus.
@@ -216,15 +235,14 @@ def case_tab_order(args, bed, standin, workdir):
         state = host.wait_state(lambda s: s["window"]["h"] == 475, 15, "the panel by Space")
         keys.wait_focus("btn_hide_more", what="the switch keeps the focus")
         keys.tab_order(MAIN, TAB_ORDERS["panel"], "btn_hide_more")
-        host.screen.settled_screenshot(os.path.join(args.artifacts, "cue-panel-switch.png"),
-                                       lambda: tuple(host.window()[k] for k in ("x", "y", "w", "h")))
+        shoot(host, os.path.join(args.artifacts, "cue-panel-switch.png"))
         # A mouse click: the focus moves to what was clicked, with no cue.
         host.click("btn_hide_more")
         state = host.wait_state(lambda s: s["window"]["h"] == 415, 15, "the panel hidden by a click")
         state = keys.wait_focus("btn_show_more")
         check(state["focus"]["cue"] is None, f"no cue after a click: {state['focus']}")
+        shoot(host, os.path.join(args.artifacts, "no-cue-after-click.png"))
         check(not cue_around(host, state, "btn_show_more"), "no band after a click")
-        host.screenshot_window(os.path.join(args.artifacts, "no-cue-after-click.png"), state["window"])
 
         # Each dialog, opened from the keyboard where it can be.
         keys.press("shift+Tab")  # btn_EULA
@@ -238,11 +256,8 @@ def case_tab_order(args, bed, standin, workdir):
         keys.press("shift+Tab", "shift+Tab")
         keys.wait_focus("btn_close")
         keys.open_dialog("Return", QUIT, "SmartMessageBox")
-        state = host.state()
-        check(cue_around(host, state, "btn_cancel", QUIT), "the cue round cancel")
-        host.screen.settled_screenshot(
-            os.path.join(args.artifacts, "cue-quit-cancel.png"),
-            lambda: tuple(host.dialog(QUIT)["window"][k] for k in ("x", "y", "w", "h")))
+        shoot(host, os.path.join(args.artifacts, "cue-quit-cancel.png"), QUIT)
+        check(cue_around(host, host.state(), "btn_cancel", QUIT), "the cue round cancel")
         keys.press("Return")
         state = host.wait_state(dialog_shown(QUIT, False), 15, "cancel by Enter")
         check(state["window"]["visible"] and state["controls"]["btn_close"]["enabled"], "still installing-ready")
@@ -265,10 +280,7 @@ def case_keyboard_only(args, bed, standin, workdir):
     installing and finish pages' orders, Start Now by Space."""
     folder, folder_win = bed.folder("Korvane Keyboard Only")
     standin.scenario("package=slow&piece=262144&delay_ms=50")
-    with InstallerHost(args.build, args.host, workdir, env=bed.env) as host:
-        keys = Keyboard(host)
-        window_has_keyboard(host)
-        keys.wait_focus("btn_install")
+    with wizard(args, bed, workdir) as (host, keys):
 
         # The licence: Enter on the link, the text scrolled with the keys.
         keys.press("Tab")
@@ -311,8 +323,7 @@ def case_keyboard_only(args, bed, standin, workdir):
         keys.wait_focus("btn_exec", what="the finish page opens on Start Now")
         window_has_keyboard(host)
         keys.tab_order(MAIN, TAB_ORDERS["finish"], "btn_exec")
-        host.screen.settled_screenshot(os.path.join(args.artifacts, "finish-start-now.png"),
-                                       lambda: tuple(host.window()[k] for k in ("x", "y", "w", "h")))
+        shoot(host, os.path.join(args.artifacts, "finish-start-now.png"))
         check(cue_around(host, host.state(), "btn_exec"), "the cue round Start Now")
 
         started = replace_product(folder, args.child)
@@ -329,10 +340,7 @@ def case_accessible_tree(args, bed, standin, workdir):
     default action of Install starts the installation."""
     folder, folder_win = bed.folder("Korvane Accessible")
     standin.scenario("package=slow&piece=131072&delay_ms=100")
-    with InstallerHost(args.build, args.host, workdir, env=bed.env) as host:
-        keys = Keyboard(host)
-        window_has_keyboard(host)
-        keys.wait_focus("btn_install")
+    with wizard(args, bed, workdir) as (host, keys):
         tree = check_main_tree(host, CONFIGURATION_ROWS, "INSTALL", "configuration page")
         check(tree["self"]["name"] == "Korvane Setup", f"the window's name: {tree['self']}")
         window = host.window()
@@ -425,10 +433,7 @@ def case_accessible_events(args, bed, standin, workdir):
     progress and its text."""
     folder, folder_win = bed.folder("Korvane Events")
     standin.scenario("package=slow&piece=131072&delay_ms=100")
-    with InstallerHost(args.build, args.host, workdir, env=bed.env) as host:
-        keys = Keyboard(host)
-        window_has_keyboard(host)
-        keys.wait_focus("btn_install")
+    with wizard(args, bed, workdir) as (host, keys):
         log = []
 
         def mark():
