@@ -332,9 +332,11 @@ void MainFrame::applyStage(int32_t stage) {
     case InstallStage::DownloadFailed:
     case InstallStage::ExtractFailed:
       setText("progress_tip", stage == InstallStage::DownloadFailed ? "download error" : "Unzip error");
-      // The user can leave with the mouse again.
+      // The user can leave again, with the mouse or with Enter: leaving is
+      // what is left to do.
       failed_ = true;
       setVisible("btn_close", true);
+      focusMainAction("btn_close");
       // The user who closed the window cancelled; no page for that.
       if (!closing_) openUrlInDefaultBrowser(downloadGuideAddress());
       break;

@@ -439,8 +439,14 @@ def case_failures(args, bed, standin, workdir):
             # The banner keeps turning.
             picture = host.control("progress_png")["bkimage"]
             host.wait_state(lambda s: s["controls"]["progress_png"]["bkimage"] != picture, 10, "the banner turning")
-            # Closed with the mouse; a question would keep it open.
-            host.click("btn_close")
+            # The keyboard is on the close button now. Closed with the mouse
+            # once and with Enter once; a question would keep it open.
+            check(host.state()["focus"]["control"] == "btn_close", "the focus on the close button")
+            if scenario == rows[0][0]:
+                host.click("btn_close")
+            else:
+                host.screen.wait_focus("^KorvaneSetup$")
+                host.screen.key("Return")
             check(host.wait_exit(30) == 0, "closed with 0, nothing asked")
         check(len(guide_opened(bed, before)) == 1, "still once")
 
