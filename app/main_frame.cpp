@@ -30,7 +30,7 @@ constexpr int kFinishHeight = 339;
 constexpr char kStartText[] = "Start initial download \xE2\x80\xA6\xE2\x80\xA6";
 
 // What a screen reader calls the controls that show only a picture, and
-// the bar, whose text is the label beside it.
+// the bar (its text is the label below it).
 constexpr struct {
   const char* control;
   const char* name;
@@ -267,8 +267,8 @@ void MainFrame::startInstallation(const std::string& folder) {
     applyStage(InstallStage::DownloadFailed);
   }
   if (auto* pages = ui().findControlAs<CTabLayoutUI>("wizard_setup_tab")) pages->selectItem(1);
-  // The installing page's only control.
-  focusMainAction("btn_hide");
+  // The installing page's only control, unless the start failed already.
+  if (!failed_) focusMainAction("btn_hide");
 }
 
 // -- the worker and its reports ----------------------------------------------

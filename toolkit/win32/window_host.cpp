@@ -60,7 +60,6 @@ LRESULT edgeCode(FrameEdge edge) {
   return HTNOWHERE;
 }
 
-// The window's size less its client size: what the frame takes.
 // The system's setting "always underline access keys" (Ease of Access),
 // which shows the keyboard's cues from the start.
 bool systemShowsKeyboardCues() {
@@ -79,6 +78,7 @@ DWORD winEventOf(AccessibleEvent event) {
   return 0;
 }
 
+// The window's size less its client size: what the frame takes.
 SIZE frameSize(HWND window) {
   RECT outer{};
   RECT inner{};
