@@ -91,11 +91,7 @@ void MainFrame::describeForScreenReaders() {
   if (field != nullptr && label != nullptr) field->setAccessibleName(label->text());
 }
 
-void MainFrame::focusMainAction(const char* name) {
-  CControlUI* action = findControl(name);
-  ui().setFocus(action);
-  ui().setDefaultButton(action);
-}
+void MainFrame::focusMainAction(const char* name) { ui().setMainAction(findControl(name)); }
 
 bool MainFrame::responseDefaultKeyEvent(WPARAM key) { return key == VK_ESCAPE; }
 

@@ -141,6 +141,12 @@ class CWindowUI {
   void moveFocus(bool backwards);
   void setDefaultButton(CControlUI* button) { defaultButton_ = button; }
   CControlUI* defaultButton() const { return defaultButton_; }
+  // A window's main action (what it opens on): the focus and Enter's
+  // default both go to `control`.
+  void setMainAction(CControlUI* control) {
+    setFocus(control);
+    setDefaultButton(control);
+  }
   // The native window gained or lost the keyboard focus.
   void setWindowFocused(bool focused);
   bool isWindowFocused() const { return windowFocused_; }

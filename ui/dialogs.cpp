@@ -28,14 +28,12 @@ LRESULT DialogWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
 void DialogWindow::describeForScreenReaders() {
   ui().setAccessibleName(accessibleName());
   ui().setAccessibleDialog(true);
+  // The title band's cross shows only a picture.
+  if (CControlUI* cross = findControl("btn_close")) cross->setAccessibleName("Close");
+  // The boxes' one picture without a text, which has no name in the
+  // layout, is their warning sign.
   for (CControlUI* control : shownControls(ui().root())) {
-    // The title band's cross shows only a picture; the boxes' one picture
-    // without a text is their warning sign.
-    if (control->name() == "btn_close") {
-      control->setAccessibleName("Close");
-    } else if (control->accessibleRole() == AccessibleRole::kGraphic) {
-      control->setAccessibleName("Warning");
-    }
+    if (control->accessibleRole() == AccessibleRole::kGraphic) control->setAccessibleName("Warning");
   }
 }
 
@@ -93,9 +91,7 @@ bool openDialog(DialogWindow& dialog, DialogAnswer answer) {
     dialog.centerWindow();
   }
   dialog.setAnswerCallback(std::move(answer));
-  CControlUI* action = dialog.findControl(dialog.mainAction());
-  dialog.ui().setFocus(action);
-  dialog.ui().setDefaultButton(action);
+  dialog.ui().setMainAction(dialog.findControl(dialog.mainAction()));
   dialog.showWindow(true);
   return true;
 }

@@ -15,7 +15,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive_installer import Bed  # noqa: E402
-from installer import InstallerHost, replace_product  # noqa: E402
+from installer import MAIN_ACTIONS, InstallerHost, replace_product  # noqa: E402
 from standin import Standin  # noqa: E402
 from xdrive import Failure, check, run_case, wait_until  # noqa: E402
 
@@ -33,8 +33,6 @@ OBJID_WINDOW, OBJID_CLIENT = 0, -4
 TAKES_KEYS = ("push button", "link", "check box", "text")
 
 FOCUS_CUE = (0x33, 0x33, 0x33)  # the skin's focuscolor
-
-MAIN_ACTIONS = {QUIT: "btn_cancel", PATH: "btn_ok", LICENCE: "btn_close", PRIVACY: "btn_close"}
 
 TAB_ORDERS = {
     "configuration": ["btn_min", "btn_close", "btn_install", "btn_EULA", "btn_show_more"],
@@ -73,7 +71,7 @@ class Keyboard:
         `title`), which comes up with the keyboard on its main action; Tab
         goes round it and back."""
         self.press(key)
-        self.host.wait_state(dialog_shown(cls), 15, f"{cls} by {key}")
+        self.host.wait_dialog(cls, what=f"{cls} by {key}")
         action = MAIN_ACTIONS[cls]
         self.wait_focus(action, cls, f"{cls} opens on {action}")
         self.host.screen.wait_focus(f"^{title}$")
@@ -131,10 +129,6 @@ def shoot(host, path, cls=None):
         window = host.window() if cls is None else host.dialog(cls)["window"]
         return tuple(window[k] for k in ("x", "y", "w", "h"))
     host.screen.settled_screenshot(path, area)
-
-
-def dialog_shown(cls, visible=True):
-    return lambda s: (s["dialogs"][cls]["window"] is not None and s["dialogs"][cls]["window"]["visible"]) == visible
 
 
 # -- the tree a screen reader reads -----------------------------------------
@@ -249,7 +243,7 @@ def case_tab_order(args, bed, standin, workdir):
         keys.wait_focus("btn_EULA")
         keys.open_dialog("Return", LICENCE, "eulaTxt")
         keys.press("space")
-        state = host.wait_state(dialog_shown(LICENCE, False), 15, "the licence closed by Space")
+        state = host.wait_dialog(LICENCE, False, "the licence closed by Space")
         keys.wait_focus("btn_EULA", what="back on the link")
         check(state["controls"]["btn_EULA"]["enabled"], "the link enabled again")
 
@@ -259,7 +253,7 @@ def case_tab_order(args, bed, standin, workdir):
         shoot(host, os.path.join(args.artifacts, "cue-quit-cancel.png"), QUIT)
         check(cue_around(host, host.state(), "btn_cancel", QUIT), "the cue round cancel")
         keys.press("Return")
-        state = host.wait_state(dialog_shown(QUIT, False), 15, "cancel by Enter")
+        state = host.wait_dialog(QUIT, False, "cancel by Enter")
         check(state["window"]["visible"] and state["controls"]["btn_close"]["enabled"], "still installing-ready")
 
         host.command("folder Q:\\Nowhere")
@@ -268,7 +262,7 @@ def case_tab_order(args, bed, standin, workdir):
         keys.wait_focus("btn_install")
         keys.open_dialog("Return", PATH, "PathMessageBox")
         keys.press("space")
-        state = host.wait_state(dialog_shown(PATH, False), 15, "ok by Space")
+        state = host.wait_dialog(PATH, False, "ok by Space")
         check(state["controls"]["wizard_setup_tab"]["page"] == 0, "still on the configuration page")
         host.command("close")
         check(host.wait_exit(30) == 0, "closed with 0")
@@ -286,7 +280,7 @@ def case_keyboard_only(args, bed, standin, workdir):
         keys.press("Tab")
         keys.wait_focus("btn_EULA")
         keys.press("Return")
-        host.wait_state(dialog_shown(LICENCE), 15, "the licence")
+        host.wait_dialog(LICENCE, what="the licence")
         host.screen.wait_focus("^eulaTxt$")
         keys.wait_focus("btn_close", LICENCE)
         keys.press("Down", "Down", "Next")
@@ -297,7 +291,7 @@ def case_keyboard_only(args, bed, standin, workdir):
         host.wait_state(lambda s: s["dialogs"][LICENCE]["column"]["scroll"] ==
                         s["dialogs"][LICENCE]["column"]["range"], 15, "at the end by End")
         keys.press("Return")
-        host.wait_state(dialog_shown(LICENCE, False), 15, "the licence closed")
+        host.wait_dialog(LICENCE, False, "the licence closed")
         window_has_keyboard(host)
         keys.wait_focus("btn_EULA", what="the focus back on the link")
 
@@ -355,7 +349,7 @@ def case_accessible_tree(args, bed, standin, workdir):
         # The dialogs, each on its main action; the link and the close
         # button they came from unavailable meanwhile.
         host.click("btn_close")
-        host.wait_state(dialog_shown(QUIT), 15, "the question")
+        host.wait_dialog(QUIT, what="the question")
         keys.wait_focus("btn_cancel", QUIT)
         tree = check_dialog_tree(host, QUIT, box_rows("Do you want to exit setup now? ", [
             ("yes", "push button", None, "btn_ok", 0), ("cancel", "push button", None, "btn_cancel", 0)]),
@@ -365,11 +359,11 @@ def case_accessible_tree(args, bed, standin, workdir):
         rows[1] = ("Close", "push button", None, "btn_close", UNAVAILABLE)
         check_main_tree(host, rows, None, "the wizard while the question is open")
         host.click_dialog(QUIT, "btn_cancel")
-        host.wait_state(dialog_shown(QUIT, False), 15, "the question answered")
+        host.wait_dialog(QUIT, False, "the question answered")
 
         host.command("folder Q:\\Nowhere")
         host.click("btn_install")
-        host.wait_state(dialog_shown(PATH), 15, "the folder message")
+        host.wait_dialog(PATH, what="the folder message")
         keys.wait_focus("btn_ok", PATH)
         tree = check_dialog_tree(host, PATH, box_rows(
             "The path you selected does not have permission to install the program. "
@@ -377,14 +371,14 @@ def case_accessible_tree(args, bed, standin, workdir):
             "ok", "the folder message")
         check(tree["self"]["name"] == "Installation Path", f"its name: {tree['self']}")
         host.click_dialog(PATH, "btn_ok")
-        host.wait_state(dialog_shown(PATH, False), 15, "the message answered")
+        host.wait_dialog(PATH, False, "the message answered")
 
         for opener, cls, title in (("btn_EULA", LICENCE, "License Agreement"), (None, PRIVACY, "Privacy Policy")):
             if opener:
                 host.click(opener)
             else:
                 host.command("privacy")
-            host.wait_state(dialog_shown(cls), 15, cls)
+            host.wait_dialog(cls, what=cls)
             keys.wait_focus("btn_close", cls)
             tree = host.accessible(cls)
             check(tree["self"]["name"] == title, f"{cls}: {tree['self']}")
@@ -398,7 +392,7 @@ def case_accessible_tree(args, bed, standin, workdir):
                   f"{cls}: the lines below the view are off screen: {text[0]['state']:#x} {text[-1]['state']:#x}")
             check(tree["focus"] == 2, f"{cls}: the focus on its close button: {tree['focus']}")
             host.click_dialog(cls, "btn_close")
-            host.wait_state(dialog_shown(cls, False), 15, f"{cls} closed")
+            host.wait_dialog(cls, False, f"{cls} closed")
         with open(os.path.join(args.artifacts, "licence-lines.txt"), "w", encoding="utf-8") as f:
             f.write("\n".join(c["name"] or "" for c in host.accessible(LICENCE)["children"]))
 

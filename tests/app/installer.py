@@ -12,6 +12,15 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from xdrive import Failure, Program, Screen, bed_environment, check, wait_until, windows_path  # noqa: E402
 
 DIALOG_CLASSES = ("SMART_MESSAGE_BOX", "PATH_MESSAGE_BOX", "EULA_TXT", "PRIVACY_POLICY_TXT")
+# What each dialog opens on: its answer that changes nothing.
+MAIN_ACTIONS = {"SMART_MESSAGE_BOX": "btn_cancel", "PATH_MESSAGE_BOX": "btn_ok", "EULA_TXT": "btn_close",
+                "PRIVACY_POLICY_TXT": "btn_close"}
+
+
+def dialog_shown(state, class_name):
+    """Whether that dialog is on the screen in `state`."""
+    window = state["dialogs"][class_name]["window"]
+    return window is not None and window["visible"]
 
 
 class InstallerHost:
@@ -128,6 +137,11 @@ class InstallerHost:
     # -- the dialogs ----------------------------------------------------------
     def dialog(self, class_name, state=None):
         return (state or self.state())["dialogs"][class_name]
+
+    def wait_dialog(self, class_name, visible=True, what=None):
+        """The first state in which that dialog is shown (or hidden)."""
+        return self.wait_state(lambda s: dialog_shown(s, class_name) == visible, 15,
+                               what or f"{class_name} {'shown' if visible else 'hidden'}")
 
     def click_dialog(self, class_name, control_name):
         dialog = self.dialog(class_name)

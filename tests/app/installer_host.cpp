@@ -44,6 +44,7 @@
 #include "base/win_handles.h"
 #include "toolkit/controls/container.h"
 #include "toolkit/controls/progress.h"
+#include "toolkit/input/focus.h"
 #include "toolkit/win32/encoding.h"
 #include "toolkit/win32/message_loop.h"
 #include "ui/dialogs.h"
@@ -88,14 +89,6 @@ std::string rect(int left, int top, int right, int bottom) {
          std::to_string(right - left) + ",\"h\":" + std::to_string(bottom - top);
 }
 
-// Shown on the screen: itself and every ancestor visible.
-bool shown(const CControlUI* control) {
-  for (const CControlUI* c = control; c != nullptr; c = c->parent()) {
-    if (!c->isVisible()) return false;
-  }
-  return true;
-}
-
 CContainerUI* scrollingColumn(CControlUI* control) {
   CContainerUI* container = control != nullptr ? control->asContainer() : nullptr;
   if (container == nullptr) return nullptr;
@@ -114,7 +107,7 @@ std::string controlJson(WindowImplBase& window, const char* name) {
   const Rect& units = control->pos();
   const Rect pos = window.ui().scale().toDevice(units);
   std::string json = quoted(name) + ":{\"text\":" + quoted(control->text()) +
-                     ",\"visible\":" + flag(shown(control)) + ",\"enabled\":" + flag(control->isEnabled()) +
+                     ",\"visible\":" + flag(isShown(*control)) + ",\"enabled\":" + flag(control->isEnabled()) +
                      "," + rect(pos.left, pos.top, pos.right, pos.bottom) +
                      ",\"units\":{" + rect(units.left, units.top, units.right, units.bottom) + "}" +
                      ",\"bkimage\":" + quoted(control->bkImage());

@@ -11,7 +11,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
-from installer import InstallerHost  # noqa: E402
+from installer import MAIN_ACTIONS, InstallerHost, dialog_shown  # noqa: E402
 from xdrive import check, run_case  # noqa: E402
 
 WS_EX_TOPMOST = 0x8
@@ -22,14 +22,11 @@ WS_THICKFRAME = 0x40000
 
 
 def shown(host, cls):
-    dialog = host.dialog(cls)
-    return dialog["window"] is not None and dialog["window"]["visible"]
+    return dialog_shown(host.state(), cls)
 
 
 def wait_shown(host, cls, visible=True):
-    return host.wait_state(lambda s: (s["dialogs"][cls]["window"] is not None and
-                                      s["dialogs"][cls]["window"]["visible"]) == visible,
-                           15, f"{cls} {'shown' if visible else 'hidden'}")
+    return host.wait_dialog(cls, visible)
 
 
 def one_window(host, cls):
@@ -46,10 +43,6 @@ def focus_and_key(host, cls, point, *keys):
     # given it to the dialog.
     host.wait_state(lambda s: s["dialogs"][cls]["window"]["foreground"], 15, f"{cls} in the foreground")
     host.screen.key(*keys)
-
-
-MAIN_ACTIONS = {"SMART_MESSAGE_BOX": "btn_cancel", "PATH_MESSAGE_BOX": "btn_ok", "EULA_TXT": "btn_close",
-                "PRIVACY_POLICY_TXT": "btn_close"}
 
 
 def escape_and_enter(host, cls, grip, reopen):

@@ -1,5 +1,6 @@
 #include "toolkit/win32/accessible.h"
 
+#include <oleacc.h>
 #include <oleauto.h>
 
 #include <algorithm>

@@ -13,8 +13,6 @@
 
 #include <windows.h>
 
-#include <oleacc.h>
-
 class CControlUI;
 class CWindowUI;
 
