@@ -12,6 +12,7 @@ import contextlib
 import os
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive_installer import Bed  # noqa: E402
@@ -436,13 +437,17 @@ def case_accessible_events(args, bed, standin, workdir):
             return len(log)
 
         def heard(predicate, since, what, timeout=15):
-            def found():
+            deadline = time.monotonic() + timeout
+            while True:
+                # What an earlier wait took in counts too.
+                seen = next((e for e in log[since:] if predicate(e)), None)
+                if seen is not None:
+                    return seen
+                if time.monotonic() > deadline:
+                    raise Failure(f"never heard {what}; heard {log[since:][-12:]}")
+                # A host that stops answering fails here, and says so.
                 log.extend(host.events())
-                return next((e for e in log[since:] if predicate(e)), None)
-            try:
-                return wait_until(found, timeout, what, poll=0.1)
-            except Failure:
-                raise Failure(f"never heard {what}; heard {log[since:][-12:]}")
+                time.sleep(0.1)
 
         def client(event, cls=MAIN, **fields):
             return lambda e: (e["event"] == event and e["class"] == cls and e["object"] == OBJID_CLIENT and

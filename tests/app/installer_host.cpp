@@ -455,9 +455,13 @@ int main(int argc, char** argv) {
   // Thread timers fire in every loop of the thread (dialogs' too).
   SetTimer(nullptr, 0, kLifetimeMs, [](HWND, UINT, UINT_PTR, DWORD) { ExitProcess(98); });
   if (FAILED(CoInitialize(nullptr))) return 3;
-  // Out of context: heard from this thread's message loop, as a screen
-  // reader in another process would hear them.
-  SetWinEventHook(EVENT_MIN, EVENT_MAX, nullptr, heardEvent, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+  // Out of context, as a screen reader in another process hears them. Only
+  // this thread's: every window of ours raises its events here, and Wine
+  // calls a hook in the thread that raised the event, so one of the install
+  // worker's (a window COM makes for it) would run the hook beside this
+  // thread, on the same record.
+  SetWinEventHook(EVENT_MIN, EVENT_MAX, nullptr, heardEvent, GetCurrentProcessId(), GetCurrentThreadId(),
+                  WINEVENT_OUTOFCONTEXT);
   if (!openMainWindow(GetModuleHandleA(nullptr))) return 4;
   UpdateWindow(frame()->hwnd());
   append("ready");

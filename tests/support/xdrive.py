@@ -199,6 +199,16 @@ class Screen:
                        env=self.env, check=True, timeout=30)
 
 
+def save_screen(build, path):
+    """The whole display as it was when a case failed (a crash dialog, a box
+    that never went); nothing when the display cannot be read."""
+    try:
+        subprocess.run(["import", "-window", "root", path], env=bed_environment(build), timeout=30,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    except (OSError, subprocess.SubprocessError):
+        pass
+
+
 def run_case(namespace, add_arguments, run):
     """The command line of a case driver, `CASE --build DIR --artifacts DIR`
     and what add_arguments(parser) adds: the case is the function
@@ -217,6 +227,7 @@ def run_case(namespace, add_arguments, run):
         run(cases[args.case], args)
     except Failure as failure:
         print(f"FAILED {args.case}: {failure}")
+        save_screen(args.build, os.path.join(args.artifacts, "screen-at-failure.png"))
         return 1
     print(f"passed {args.case}")
     return 0
