@@ -111,6 +111,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
   const std::string commandLine = toUtf8(GetCommandLineW());
   const SetupOptions options = parseCommandLine(argumentsOf(commandLine));
   RunLog log(openLog(options));
+  log.hideUserFolders(userFolders());
   describeRun(log, commandLine);
 
   if (options.help || !options.error.empty()) {

@@ -69,6 +69,13 @@ list(GET KORVANE_MAKER_ISSUERS 0 KORVANE_MAKER_FIRST_ISSUER)
 # As the items of a C++ array; the names hold no quote or backslash.
 list(JOIN KORVANE_MAKER_ISSUERS "\", \"" KORVANE_MAKER_ISSUERS_TEXT)
 set(KORVANE_TEST_CA_FILE "${_test_ca}" CACHE STRING "CA file handed to every transfer; empty trusts the system store")
+# libcurl's verbose output writes every request's headers, a proxy's
+# credentials among them, to the standard error stream: test builds only.
+if(KORVANE_TEST_BUILD)
+  set(KORVANE_VERBOSE_TRANSFERS_TEXT true)
+else()
+  set(KORVANE_VERBOSE_TRANSFERS_TEXT false)
+endif()
 
 configure_file(${PROJECT_SOURCE_DIR}/base/settings.h.in
                ${PROJECT_BINARY_DIR}/generated/base/settings.h @ONLY)

@@ -56,8 +56,10 @@ bool Install::run(const std::string& productFolder) {
   lastOutcome_ = runInstall(request, steps, callbacks, cancelRequested_);
   productVersion = lastOutcome_.version;
   if (log) {
-    log(formatted("version %s from %s", lastOutcome_.version.c_str(), lastOutcome_.address.c_str()));
-    log(formatted("end report: %s", endReportOf(lastOutcome_, packagePath).text.c_str()));
+    // Both as the release service named them.
+    log(formatted("version %s from %s", networkText(lastOutcome_.version).c_str(),
+                  networkText(lastOutcome_.address).c_str()));
+    log(formatted("end report: %s", endReportOf(lastOutcome_, steps.userFolders()).text.c_str()));
   }
   return lastOutcome_.installed();
 }

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string_view>
 
-#include "base/ascii.h"
 #include "base/product.h"
 #include "rollback/update_points.h"
 
@@ -217,13 +216,8 @@ void Run::reportEnd() {
   // From the moment after the start report to the moment the outcome is
   // known, pauses and both downloads included.
   const int elapsed = static_cast<int>(steps_.secondsNow() - start_);
-  const EndReport report = endReportOf(outcome_, steps_.packagePath());
+  const EndReport report = endReportOf(outcome_, steps_.userFolders());
   ended(InstallStep::kEndReport, steps_.reportEnd(report.status, report.text, elapsed));
-}
-
-std::string folderOf(const std::string& path) {
-  const size_t cut = path.find_last_of('\\');
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
 }  // namespace
@@ -252,7 +246,7 @@ InstallOutcome runInstall(const InstallRequest& request, InstallSteps& steps, In
   return Run(request, steps, observer, cancel).go();
 }
 
-EndReport endReportOf(const InstallOutcome& outcome, const std::string& packagePath) {
+EndReport endReportOf(const InstallOutcome& outcome, const std::vector<UserFolder>& userFolders) {
   if (outcome.installed()) return {0, "success"};
   std::string text = outcome.error.text;
   if (outcome.stage == InstallStage::DownloadFailed) {
@@ -264,23 +258,7 @@ EndReport endReportOf(const InstallOutcome& outcome, const std::string& packageP
     text += detail;
   }
   // The package lies in the user's temporary folder, under the user's name.
-  return {1, withTemporaryFolderHidden(text, folderOf(packagePath))};
+  return {1, withUserFoldersHidden(text, userFolders)};
 }
 
 int32_t downloadPosition(int32_t percent) { return static_cast<int32_t>(percent * 0.8 + 5.0); }
-
-std::string withTemporaryFolderHidden(const std::string& text, const std::string& temporaryFolder) {
-  if (temporaryFolder.empty()) return text;
-  std::string hidden;
-  size_t at = 0;
-  while (at < text.size()) {
-    if (text.size() - at >= temporaryFolder.size() &&
-        equalsIgnoreCase(std::string_view(text).substr(at, temporaryFolder.size()), temporaryFolder)) {
-      hidden += "%TEMP%\\";
-      at += temporaryFolder.size();
-    } else {
-      hidden += text[at++];
-    }
-  }
-  return hidden;
-}

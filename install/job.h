@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
+#include "base/user_folders.h"
 #include "install/steps.h"
 
 // Stage numbers handed to the observer (and to Install::onStage). A
@@ -108,22 +110,18 @@ InstallOutcome runInstall(const InstallRequest& request, InstallSteps& steps, In
                           const std::atomic<bool>& cancel);
 
 // The end report of an outcome: status 0 and "success", or status 1 and the
-// failure's text, in which the package's folder (the user's temporary
-// folder, under the user's profile) is written "%TEMP%\".
+// failure's text, in which the user's folders (InstallSteps::userFolders:
+// the package's, the profile) are written by their names ("%TEMP%\").
 struct EndReport {
   int status = 0;
   std::string text;
 };
-EndReport endReportOf(const InstallOutcome& outcome, const std::string& packagePath);
+EndReport endReportOf(const InstallOutcome& outcome, const std::vector<UserFolder>& userFolders);
 
 // Maps a download percentage (0..100) to a progress position 5..85
 // (percent * 0.8 + 5, truncated).
 int32_t downloadPosition(int32_t percent);
 
-// `text` with every occurrence of `temporaryFolder` (ending in a backslash;
-// ASCII letters compared without case) written "%TEMP%\". An empty folder
-// changes nothing.
-std::string withTemporaryFolderHidden(const std::string& text, const std::string& temporaryFolder);
 
 // Appended to the end report's text of a run whose download was cancelled.
 inline constexpr char kCancelledByUser[] = " [cancelled by user]";

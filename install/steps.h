@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/product.h"
 #include "base/result.h"
+#include "base/user_folders.h"
 
 // Told a download's percentage (0..100), or -1 while nothing of a known size
 // moves; false stops the transfer.
@@ -42,6 +44,9 @@ class InstallSteps {
   virtual void discardPackage() = 0;
   // Where the package file is, or will be, made.
   virtual const std::string& packagePath() const = 0;
+  // The user's folders the end report names only by their names: the
+  // package's folder ("%TEMP%\\") and the profile ("%USERPROFILE%\\").
+  virtual std::vector<UserFolder> userFolders() const = 0;
   virtual PackageSize packageSize() = 0;
 
   // Refuses (kPackageRefused, with the extraction's text) a package that

@@ -31,6 +31,7 @@ class SystemSteps final : public InstallSteps {
   bool packageMade() const override { return package_.created(); }
   void discardPackage() override { package_.discard(); }
   const std::string& packagePath() const override { return package_.path(); }
+  std::vector<UserFolder> userFolders() const override;
   PackageSize packageSize() override;
   Result checkPackage(const std::string& productFolder) override;
   Result endRunningCopies(const std::string& programName) override;

@@ -31,6 +31,8 @@ namespace {
 constexpr char kSystem[] = "win";
 // How often a download asks again how much room is left.
 constexpr uint64_t kSpaceCheckBytes = 16ull << 20;
+// No program of ours comes near this; a larger one is not copied to be checked.
+constexpr uint64_t kMaxCheckedProgramBytes = 256ull << 20;
 
 // Free bytes for us on the volume of `folder`, which may not exist yet: the
 // nearest folder on its way that does. When no answer comes at all, no
@@ -64,14 +66,33 @@ bool isMakersSignature(HANDLE file, const std::string& path, std::string& why) {
 // the run, held while its signature is checked, then deleted; the program
 // installed is unpacked again from the same held package.
 bool isMakersProgram(PackageCheck& check, int32_t index, std::string& why) {
+  // A copy of a few bytes that inflate a thousandfold would fill the disk.
+  ZipEntry entry;
+  if (getZipEntry(check.archive, index, entry) != kZipOk) {
+    why = "it cannot be described";
+    return false;
+  }
+  if (entry.fullSize > kMaxCheckedProgramBytes) {
+    why = formatted("larger than %llu bytes", static_cast<unsigned long long>(kMaxCheckedProgramBytes));
+    return false;
+  }
   HeldFile copy(temporaryFolder() + randomName(12) + ".exe");
   if (!copy.create()) {
     why = formatted("its copy cannot be made (Win32 error %lu)", GetLastError());
     return false;
   }
-  const auto write = [&copy](const char* data, size_t size) { return copy.write(data, size); };
+  uint64_t left = entry.fullSize;
+  bool overran = false;
+  const auto write = [&](const char* data, size_t size) {
+    if (size > left) {
+      overran = true;
+      return false;
+    }
+    left -= size;
+    return copy.write(data, size);
+  };
   if (readZipEntry(check.archive, index, write) != kZipOk) {
-    why = "its data cannot be read";
+    why = overran ? "its data runs past its declared size" : "its data cannot be read";
     return false;
   }
   return isMakersSignature(copy.handle(), copy.path(), why);
@@ -143,6 +164,9 @@ bool SystemSteps::packageMayGrow(size_t size) {
   }
   return false;
 }
+
+// The package lies in the temporary folder.
+std::vector<UserFolder> SystemSteps::userFolders() const { return ::userFolders(); }
 
 PackageSize SystemSteps::packageSize() {
   PackageSize size;

@@ -77,12 +77,17 @@ void RunLog::line(std::string_view text) {
   char time[32];
   std::snprintf(time, sizeof time, "%6lld.%03lld ", static_cast<long long>(ms / 1000),
                 static_cast<long long>(ms % 1000));
-  std::string whole = time + logSafe(text) + "\r\n";
+  std::string whole = time + logSafe(hidden_.empty() ? std::string(text) : withUserFoldersHidden(text, hidden_)) + "\r\n";
   if (written_ + whole.size() > kLimit - sizeof kLeftOut - sizeof time - 2) {
     whole = time + std::string(kLeftOut) + "\r\n";
     full_ = true;
   }
   if (sink_->write(whole)) written_ += whole.size();
+}
+
+void RunLog::hideUserFolders(std::vector<UserFolder> folders) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  hidden_ = std::move(folders);
 }
 
 LogLine RunLog::lineFunction() {

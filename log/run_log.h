@@ -10,8 +10,10 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/log_line.h"
+#include "base/user_folders.h"
 
 class LogSink {
  public:
@@ -38,6 +40,9 @@ class RunLog {
   void line(std::string_view text);
   // The same, for lower layers.
   LogLine lineFunction();
+  // From now on the user's own folders are written by their names in every
+  // line (withUserFoldersHidden): others may read the log.
+  void hideUserFolders(std::vector<UserFolder> folders);
 
   bool writing() const { return sink_ != nullptr; }
   size_t written() const { return written_; }
@@ -46,6 +51,7 @@ class RunLog {
   std::mutex mutex_;
   std::unique_ptr<LogSink> sink_;
   Clock clock_;
+  std::vector<UserFolder> hidden_;
   size_t written_ = 0;
   bool full_ = false;
 };

@@ -164,7 +164,11 @@ std::string tryNote(int64_t from, TryNext next, const DownloadResume& resume) {
       break;
     case TryNext::kStartOver: note += "; not the rest of the file, starting over"; break;
     case TryNext::kStop:
-      if (resume.failures() >= kDownloadTries) note += formatted("; given up after %d tries", kDownloadTries);
+      if (resume.startOvers() > kStartOvers) {
+        note += formatted("; started over %d times, given up", kStartOvers);
+      } else if (resume.failures() >= kDownloadTries) {
+        note += formatted("; given up after %d tries", kDownloadTries);
+      }
       break;
   }
   return note;

@@ -118,8 +118,9 @@ std::string withoutUserInfo(const std::string& address) {
 std::string transferLine(const std::string& method, const std::string& url, const std::string& route, long status,
                          int64_t bytes, double seconds, int curlCode) {
   // "%.0d" prints nothing for 0: the error's number only when there is one.
+  // An address may be one an answer named.
   return formatted("%s %s %s%s: status %ld, %lld bytes, %.3f s%s%.0d%s%s", method.c_str(),
-                   withoutUserInfo(url).c_str(), route.empty() ? "direct" : "via ", withoutUserInfo(route).c_str(),
+                   networkText(withoutUserInfo(url)).c_str(), route.empty() ? "direct" : "via ", withoutUserInfo(route).c_str(),
                    status, static_cast<long long>(bytes), seconds, curlCode != 0 ? ", libcurl error " : "", curlCode,
                    curlCode != 0 ? ": " : "", curlCode != 0 ? transferErrorText(curlCode) : "");
 }
@@ -151,7 +152,7 @@ int sendRequest(HttpRequest request) {
   const ProxyRoutes chosen = proxyRoutesFor(request.url);
   const std::vector<ProxyRoute>& routes = chosen.routes;
   setUpTransfer(h, request.url, request.caBundle, routes.front(), chosen.logon);
-  curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+  if (settings::verboseTransfers) curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
   if (request.timeoutSeconds > 0) {
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.timeoutSeconds));
     curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(request.timeoutSeconds));

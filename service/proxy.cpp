@@ -221,7 +221,19 @@ ProxyRoutes proxyRoutesFor(const std::string& url) {
   std::optional<ScriptAnswer> answer;
   if (settings.autoDetect || !settings.scriptAddress.empty()) answer = state.system->askScript(url);
   const std::optional<std::string> proxies = answer ? std::optional<std::string>(answer->proxies) : std::nullopt;
-  return {chooseProxyRoutes(settings, url, proxies), !answer || !answer->detected};
+  return {chooseProxyRoutes(settings, url, proxies), logonGoesTo(settings, answer)};
+}
+
+bool scriptMayHaveLogon(std::string_view scriptAddress) {
+  const size_t schemeEnd = scriptAddress.find(':');
+  if (schemeEnd == std::string_view::npos) return false;
+  const std::string scheme = toLowerAscii(scriptAddress.substr(0, schemeEnd));
+  return scheme == "https" || scheme == "file";
+}
+
+bool logonGoesTo(const ProxySettings& settings, const std::optional<ScriptAnswer>& scriptAnswer) {
+  if (!scriptAnswer) return true;
+  return !scriptAnswer->detected && scriptMayHaveLogon(settings.scriptAddress);
 }
 
 int proxySettingsLookupCount() {

@@ -34,9 +34,7 @@ struct ScriptAnswer {
 
 // The routes for one transfer, in order, never empty; and whether a proxy
 // among them may be given the signed-in user's own logon (NTLM, Negotiate)
-// when it asks: only one the user's settings name, statically or by the
-// script they name, never one that automatic detection found (anyone on
-// the network can answer that).
+// when it asks (see logonGoesTo).
 struct ProxyRoutes {
   std::vector<ProxyRoute> routes;
   bool logon = false;
@@ -64,6 +62,17 @@ std::vector<ProxyRoute> readProxyAnswer(std::string_view answer, std::string_vie
 // unless its bypass list names the address; otherwise direct. Never empty.
 std::vector<ProxyRoute> chooseProxyRoutes(const ProxySettings& settings, std::string_view url,
                                           const std::optional<std::string>& scriptAnswer);
+
+// Whether a configuration script at `scriptAddress` may be trusted with the
+// user's logon, both when it is fetched and for the proxies it names: one
+// that comes over https or from a file. One at an http address can be
+// answered by anyone on the line, as automatic detection can.
+bool scriptMayHaveLogon(std::string_view scriptAddress);
+
+// Whether the proxies chosen under `settings` get the user's logon: a
+// static one the settings name, or one a trusted script named (above);
+// never one that automatic detection found, or an http script named.
+bool logonGoesTo(const ProxySettings& settings, const std::optional<ScriptAnswer>& scriptAnswer);
 
 // The routes for a transfer to `url`, from the current user's settings
 // (read on the first call). Thread-safe.

@@ -100,8 +100,9 @@ class WinHttpProxy final : public SystemProxy {
       WINHTTP_AUTOPROXY_OPTIONS options{};
       options.dwFlags = WINHTTP_AUTOPROXY_CONFIG_URL;
       options.lpszAutoConfigUrl = scriptAddress.c_str();
-      // The server the user named, asking who we are, gets the user's logon.
-      options.fAutoLogonIfChallenged = TRUE;
+      // The server the user named, asking who we are, gets the user's logon,
+      // unless anyone on the line could stand in for it.
+      options.fAutoLogonIfChallenged = scriptMayHaveLogon(settings_.scriptAddress) ? TRUE : FALSE;
       if (std::optional<std::string> proxies = ask(url, options, namedScriptMissing_)) {
         return ScriptAnswer{std::move(*proxies), false};
       }

@@ -138,11 +138,20 @@ BodyUse DownloadResume::accept(const AnswerHead& head) {
 }
 
 TryNext DownloadResume::afterTry(int code, BodyUse use, const AnswerHead& head) {
-  if (use == BodyUse::kMismatch) return TryNext::kStartOver;
+  const bool tooManyStartOvers = startOvers_ > kStartOvers;
+  if (use == BodyUse::kMismatch && !tooManyStartOvers) return TryNext::kStartOver;
+  if (use == BodyUse::kMismatch) {
+    stopCode_ = CURLE_RANGE_ERROR;
+    return TryNext::kStop;
+  }
   // An answer without a body can be the server's trouble too.
   const bool trouble = use == BodyUse::kNotTheFile || (use == BodyUse::kNone && serverTrouble(head.status));
   const bool shortBody = code == CURLE_OK && !trouble && size_ >= 0 && held_ < size_;
   if (code == CURLE_OK && !trouble && !shortBody) return TryNext::kDone;
+  if (tooManyStartOvers) {
+    stopCode_ = CURLE_RANGE_ERROR;
+    return TryNext::kStop;
+  }
   // A server in trouble says so and is waited for; any other failure
   // before the first byte is as final as it always was. A refusal (a
   // proxy's 407 to the tunnel, say) is no broken line.
@@ -153,10 +162,11 @@ TryNext DownloadResume::afterTry(int code, BodyUse use, const AnswerHead& head) 
     stopCode_ = code;
     return TryNext::kStop;
   }
-  if (held_ > furthest_) {
+  if (held_ >= furthest_ + kLeastNewBytes) {
     furthest_ = held_;
     failures_ = 1;
   } else {
+    furthest_ = std::max(furthest_, held_);
     ++failures_;
   }
   if (failures_ >= kDownloadTries) {
@@ -168,6 +178,7 @@ TryNext DownloadResume::afterTry(int code, BodyUse use, const AnswerHead& head) 
 }
 
 void DownloadResume::dropHeld() {
+  if (held_ > 0) ++startOvers_;
   held_ = 0;
   size_ = -1;
   etag_.clear();

@@ -15,8 +15,15 @@
 #include <string_view>
 
 // Tries of one address in a row that bring nothing new; a try that takes
-// the file further than it ever was starts the count again.
+// the file at least kLeastNewBytes further than it ever was starts the count
+// again. A server that trickles a few bytes a try cannot keep us forever.
 inline constexpr int kDownloadTries = 8;
+inline constexpr int64_t kLeastNewBytes = 64 * 1024;
+// Times one address may drop what it sent and start the file over (it
+// ignored a range, or answered one with another part): a server that never
+// continues what it sent is not asked for ever. The next one stops the
+// download with CURLE_RANGE_ERROR.
+inline constexpr int kStartOvers = 3;
 // The wait after the first, second, ... broken try of such a row.
 inline constexpr int kRetryWaitSeconds[kDownloadTries - 1] = {1, 2, 4, 8, 16, 30, 30};
 // A server's Retry-After is waited for, up to this.
@@ -81,6 +88,8 @@ class DownloadResume {
   int waitSeconds() const { return wait_; }
   // The tries of this address so far in the row that brings nothing new.
   int failures() const { return failures_; }
+  // How often the bytes held were dropped to start the file over.
+  int startOvers() const { return startOvers_; }
   // libcurl's code for a download given up on: the last try's own, or
   // what stands for a server in trouble or a short body.
   int stopCode() const { return stopCode_; }
@@ -94,6 +103,7 @@ class DownloadResume {
   std::string etag_;
   std::string lastModified_;
   int failures_ = 0;
+  int startOvers_ = 0;
   int wait_ = 0;
   int stopCode_ = 0;
 };

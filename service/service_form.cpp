@@ -1,5 +1,6 @@
 #include "service/service_form.h"
 
+#include "base/log_line.h"
 #include "service/http.h"
 
 std::string extractBetween(std::string_view text, std::string_view start, std::string_view end) {
@@ -39,7 +40,7 @@ Result serviceResult(const ServiceAnswer& answer) {
     return Result::failure(ErrorCode::kTransferFailed, transferErrorText(answer.transferResult),
                            ErrorSource::kCurl, answer.transferResult);
   }
-  return Result::failure(ErrorCode::kServiceRefused, answer.text);
+  return Result::failure(ErrorCode::kServiceRefused, networkText(answer.text));
 }
 
 std::string formValue(std::string_view value) {

@@ -36,5 +36,5 @@ ServiceAnswer postServiceForm(const std::string& address, const std::string& bod
 
 // Success for an accepted answer; kTransferFailed (libcurl's code and text)
 // when the exchange did not complete; kServiceRefused, with the answer as
-// its text, for any other.
+// its text (networkText: it goes to the log), for any other.
 Result serviceResult(const ServiceAnswer& answer);

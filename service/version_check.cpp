@@ -40,7 +40,7 @@ Result checkVersion(std::string& address, std::string& version, const LogLine& l
       postServiceForm(std::string("http://") + settings::versionCheckHost + "/getversion", body, log);
   if (answer.accepted && !readVersionAnswer(answer.text, settings::downloadHost, address, version)) {
     if (log) log("version answer refused: its version is none");
-    return Result::failure(ErrorCode::kServiceRefused, answer.text);
+    return Result::failure(ErrorCode::kServiceRefused, networkText(answer.text));
   }
   return serviceResult(answer);
 }

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <bcrypt.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <io.h>
 #include <sys/stat.h>
@@ -34,6 +36,18 @@ std::string temporaryFolder() {
   wchar_t buffer[MAX_PATH + 1] = {};
   const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
   return length > 0 && length <= MAX_PATH ? fromWide(CP_UTF8, std::wstring_view(buffer, length)) : std::string();
+}
+
+std::vector<UserFolder> userFolders() {
+  std::vector<UserFolder> folders;
+  if (std::string temp = temporaryFolder(); !temp.empty()) folders.push_back({std::move(temp), "%TEMP%\\"});
+  PWSTR profile = nullptr;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Profile, KF_FLAG_DONT_VERIFY, nullptr, &profile)) && profile != nullptr) {
+    std::string path = fromWide(CP_UTF8, profile);
+    if (!path.empty()) folders.push_back({path + (path.back() == '\\' ? "" : "\\"), "%USERPROFILE%\\"});
+  }
+  CoTaskMemFree(profile);
+  return folders;
 }
 
 uint32_t fileSize(const std::string& path) {

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "base/user_folders.h"
 
 // True when a file or folder `path` exists (drive roots included).
 bool pathExists(const std::string& path);
@@ -14,6 +17,11 @@ bool pathExists(const std::string& path);
 // The user's temporary folder as Windows names it (GetTempPathW), ending in
 // a backslash; empty when it cannot be had in MAX_PATH characters.
 std::string temporaryFolder();
+
+// The user's temporary folder ("%TEMP%\\") and profile ("%USERPROFILE%\\"),
+// as withUserFoldersHidden takes them; a folder that cannot be had is left
+// out.
+std::vector<UserFolder> userFolders();
 
 // The size in bytes of the file `path`; 0 when it cannot be examined or is
 // 4 GiB or larger.

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr char kTemp[] = "C:\\Users\\Alice Smith\\AppData\\Local\\Temp\\";
+constexpr char kProfile[] = "C:\\Users\\Alice Smith\\";
 constexpr char kAnnounced[] = "https://dl.example/products/korvane-9.3.0.zip";
 constexpr char kFallback[] = "https://dl.example/products/korvane.zip";
 constexpr char kProductFolder[] = "D:\\Apps\\Korvane";
@@ -95,6 +96,7 @@ class FakeSteps : public InstallSteps {
     made = false;
   }
   const std::string& packagePath() const override { return path_; }
+  std::vector<UserFolder> userFolders() const override { return {{kTemp, "%TEMP%\\"}, {kProfile, "%USERPROFILE%\\"}}; }
   PackageSize packageSize() override { return {made ? 4096u : 0u, made ? 0u : 2u}; }
   Result checkPackage(const std::string& folder) override {
     calls.push_back("package check " + folder);
@@ -432,7 +434,7 @@ TEST(InstallJob, ARefusedPackageLeavesTheInstalledProductAlone) {
     EXPECT_FALSE(steps.made);
     ASSERT_EQ(steps.ends.size(), 1u);
     EXPECT_EQ(steps.ends[0].status, 1);
-    EXPECT_EQ(steps.ends[0].text, withTemporaryFolderHidden(text, kTemp) + "GetLastError():0 size 4096");
+    EXPECT_EQ(steps.ends[0].text, withUserFoldersHidden(text, {{kTemp, "%TEMP%\\"}}) + "GetLastError():0 size 4096");
   }
 }
 
@@ -568,14 +570,15 @@ TEST(EndReport, TextsOfEveryEnding) {
        1, "OpenZip error code 02 %TEMP%\\Ab12Cd34Ef56.zip Not a zip archiveGetLastError():-1 size 4294967295"},
   };
   for (const auto& c : cases) {
-    const EndReport report = endReportOf(c.outcome, package);
+    const EndReport report = endReportOf(c.outcome, FakeSteps().userFolders());
     EXPECT_EQ(report.status, c.status) << c.text;
     EXPECT_EQ(report.text, c.text);
   }
 }
 
-TEST(EndReport, NamesTheTemporaryFolderOnlyAsTEMP) {
+TEST(EndReport, NamesTheUsersFoldersOnlyByTheirNames) {
   const std::string temp = kTemp;
+  const std::vector<UserFolder> folders = FakeSteps().userFolders();
   const struct {
     std::string text;
     std::string expected;
@@ -586,13 +589,18 @@ TEST(EndReport, NamesTheTemporaryFolderOnlyAsTEMP) {
       {"x C:\\USERS\\alice smith\\appdata\\local\\TEMP\\p.zip", "x %TEMP%\\p.zip"},
       {temp + "a.zip " + temp + "b.zip", "%TEMP%\\a.zip %TEMP%\\b.zip"},
       {"download error [file no exist]", "download error [file no exist]"},
-      // The folder without its last backslash is another text.
-      {"C:\\Users\\Alice Smith\\AppData\\Local\\Temp", "C:\\Users\\Alice Smith\\AppData\\Local\\Temp"},
+      // The profile, where the temporary folder is not.
+      {"cannot write C:\\Users\\Alice Smith\\Games\\Korvane\\", "cannot write %USERPROFILE%\\Games\\Korvane\\"},
+      {"in c:\\users\\alice smith\\AppData\\Local\\Temp\\x and C:\\Users\\Alice Smith\\y",
+       "in %TEMP%\\x and %USERPROFILE%\\y"},
+      // A folder without its last backslash is another text.
+      {"C:\\Users\\Alice Smith", "C:\\Users\\Alice Smith"},
+      {"C:\\Users\\Alice Smithers\\x", "C:\\Users\\Alice Smithers\\x"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(withTemporaryFolderHidden(c.text, temp), c.expected) << c.text;
+    EXPECT_EQ(withUserFoldersHidden(c.text, folders), c.expected) << c.text;
   }
-  EXPECT_EQ(withTemporaryFolderHidden("a\\b", ""), "a\\b");
+  EXPECT_EQ(withUserFoldersHidden("a\\b", {{"", "%TEMP%\\"}}), "a\\b");
 }
 
 TEST(DownloadPosition, MapsPercentagesToFiveToEightyFive) {

@@ -13,7 +13,10 @@ named lib/NUL.dll, last), stream-name.zip and short-name.zip (an unsigned
 second Korvane.exe, last, as "Korvane.exe:x" and as "KORVAN~1.EXE"),
 unsigned.zip, tampered.zip, other-signer.zip (its Korvane.exe so),
 unsigned-uninstaller.zip, unsigned-library.zip (an unsigned lib/helper.dll),
-unsigned-data.zip (an unsigned program named data/extra.dat); and programs/
+unsigned-data.zip (an unsigned program named data/extra.dat),
+grown-program.zip (a signed program lib/grown.dll whose data runs past the
+1,000 bytes it declares), huge-program.zip (one, lib/huge.dll, that
+declares 300 MB); and programs/
 with the same Korvane.exe signed.exe, unsigned.exe, tampered.exe,
 other-signer.exe (another common name), other-organisation.exe,
 no-country.exe, other-country.exe (the maker's subject but that) and
@@ -167,6 +170,9 @@ def main():
         "unsigned-uninstaller.zip": zip_bytes(replaced(good, UNINSTALLER, unsigned(uninstaller))),
         "unsigned-library.zip": zip_bytes(good + [(entry("lib/helper.dll"), unsigned(uninstaller))]),
         "unsigned-data.zip": zip_bytes(good + [(entry("data/extra.dat"), bare)]),
+        # Copied to be checked, neither may fill the disk.
+        "grown-program.zip": with_entry(good, b"lib/grown.dll", program, 1000),
+        "huge-program.zip": with_entry(good, b"lib/huge.dll", program, 300 << 20),
     }
     os.makedirs(os.path.join(args.out, "programs"), exist_ok=True)
     for folder, files in ((args.out, packages), (os.path.join(args.out, "programs"), programs)):

@@ -408,6 +408,10 @@ TEST_F(InstalledProduct, APackageThatCannotBeInstalledNeverCostsTheInstalledProd
   // program: a stream of the checked one, and its short name.
   expectRefused("stream-name.zip", kRefusedEntry);
   expectRefused("short-name.zip", kRefusedEntry);
+  // A program copied to have its signature checked stops at the size it
+  // declares, which may not pass 256 MB.
+  expectRefused("grown-program.zip", kRefusedEntry);
+  expectRefused("huge-program.zip", kRefusedEntry);
   expectUpdate();
 }
 

@@ -58,6 +58,20 @@ TEST(RunLog, KeepsEveryLineValidUtf8AndOnOneLine) {
   for (const auto& c : cases) EXPECT_EQ(logSafe(c.text), c.logged) << c.text;
 }
 
+TEST(RunLog, NamesTheUsersFoldersOnlyByTheirNamesOnceToldThem) {
+  std::string written;
+  RunLog log(std::make_unique<Memory>(written), [] { return 0; });
+  log.line("silent installation into C:\\Users\\Bob\\Games");
+  log.hideUserFolders({{"C:\\Users\\Bob\\", "%USERPROFILE%\\"},
+                       {"C:\\Users\\Bob\\AppData\\Local\\Temp\\", "%TEMP%\\"}});
+  log.line("silent installation into c:\\users\\bob\\Games");
+  log.lineFunction()("package file: C:\\Users\\Bob\\AppData\\Local\\Temp\\Ab12.zip");
+  EXPECT_EQ(written,
+            "     0.000 silent installation into C:\\Users\\Bob\\Games\r\n"
+            "     0.000 silent installation into %USERPROFILE%\\Games\r\n"
+            "     0.000 package file: %TEMP%\\Ab12.zip\r\n");
+}
+
 TEST(RunLog, StopsAtItsLimitWithALineThatSaysSo) {
   std::string written;
   RunLog log(std::make_unique<Memory>(written), [] { return int64_t{0}; });

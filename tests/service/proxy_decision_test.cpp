@@ -131,4 +131,45 @@ TEST(ChooseProxyRoutes, ScriptThenStaticProxyThenDirect) {
   }
 }
 
+// Who is given the user's logon: the proxies the user's own settings name,
+// and those of a script nobody on the line can stand in for.
+TEST(LogonGoesTo, OnlyWhatTheSettingsNameOverALineNobodyCanAnswerFor) {
+  const auto script = [](const char* address) {
+    ProxySettings settings;
+    settings.scriptAddress = address;
+    return settings;
+  };
+  ProxySettings fixed;
+  fixed.proxy = "p:1";
+  const ScriptAnswer named{"PROXY s:1", false};
+  const ScriptAnswer found{"PROXY s:1", true};
+  const struct {
+    const char* name;
+    ProxySettings settings;
+    std::optional<ScriptAnswer> answer;
+    bool logon;
+  } cases[] = {
+      {"static proxy", fixed, std::nullopt, true},
+      {"no proxy at all", ProxySettings{}, std::nullopt, true},
+      {"script over https", script("https://wpad.corp.example/proxy.pac"), named, true},
+      {"script over HTTPS, any case", script("HTTPS://wpad.corp.example/proxy.pac"), named, true},
+      {"script from a file", script("file:///C:/Windows/proxy.pac"), named, true},
+      {"script over http", script("http://wpad.corp.example/proxy.pac"), named, false},
+      {"script without a scheme", script("wpad.corp.example/proxy.pac"), named, false},
+      {"detected script", script(""), found, false},
+      {"detected, though an https script is named", script("https://wpad.corp.example/p.pac"), found, false},
+      // The script could not be had: the static proxy it stood over.
+      {"http script unanswered", script("http://wpad.corp.example/p.pac"), std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(logonGoesTo(c.settings, c.answer), c.logon) << c.name;
+  }
+  // What decides the script's own fetch too.
+  EXPECT_TRUE(scriptMayHaveLogon("https://a/p.pac"));
+  EXPECT_TRUE(scriptMayHaveLogon("file://server/share/p.pac"));
+  EXPECT_FALSE(scriptMayHaveLogon("http://a/p.pac"));
+  EXPECT_FALSE(scriptMayHaveLogon("httpsx://a/p.pac"));
+  EXPECT_FALSE(scriptMayHaveLogon(""));
+}
+
 }  // namespace

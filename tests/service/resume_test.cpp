@@ -189,16 +189,28 @@ TEST(DownloadResume, WaitsLongerAndLongerThenGivesUp) {
 }
 
 TEST(DownloadResume, ATryThatBringsSomethingNewStartsTheRowAgain) {
-  DownloadResume resume = brokenAt(100);
-  const AnswerHead rest = headOf({"HTTP/1.1 206 Partial", "Content-Range: bytes 100-999/1000"});
+  constexpr int64_t kKb = 1024;
+  const AnswerHead first = headOf({"HTTP/1.1 200 OK", "Content-Length: 10485760", "ETag: \"v1\""});
+  DownloadResume resume;
+  ASSERT_EQ(resume.accept(first), BodyUse::kWhole);
+  resume.took(100 * kKb);
+  ASSERT_EQ(resume.afterTry(CURLE_RECV_ERROR, BodyUse::kWhole, first), TryNext::kRetry);
+  const AnswerHead rest = headOf({"HTTP/1.1 206 Partial", "Content-Range: bytes 102400-10485759/10485760"});
   for (int i = 0; i < 5; ++i) ASSERT_EQ(resume.afterTry(CURLE_RECV_ERROR, BodyUse::kNone, rest), TryNext::kRetry);
   EXPECT_EQ(resume.failures(), 6);
   ASSERT_EQ(resume.accept(rest), BodyUse::kAppend);
-  resume.took(50);
+  resume.took(kLeastNewBytes);
   ASSERT_EQ(resume.afterTry(CURLE_RECV_ERROR, BodyUse::kAppend, rest), TryNext::kRetry);
   EXPECT_EQ(resume.failures(), 1);
   EXPECT_EQ(resume.waitSeconds(), kRetryWaitSeconds[0]);
-  EXPECT_EQ(waitsUntilStop(resume, CURLE_RECV_ERROR, AnswerHead{}, BodyUse::kNone).size(), kDownloadTries - 2u);
+  // A trickle is nothing new, however many tries bring one.
+  for (int i = 0; i < kDownloadTries - 2; ++i) {
+    resume.took(kLeastNewBytes / 8);
+    ASSERT_EQ(resume.afterTry(CURLE_RECV_ERROR, BodyUse::kAppend, rest), TryNext::kRetry);
+  }
+  resume.took(kLeastNewBytes / 8);
+  EXPECT_EQ(resume.afterTry(CURLE_RECV_ERROR, BodyUse::kAppend, rest), TryNext::kStop);
+  EXPECT_EQ(resume.failures(), kDownloadTries);
 
   // Starting over is nothing new until it passes the furthest point.
   DownloadResume over = brokenAt(600);
@@ -207,6 +219,51 @@ TEST(DownloadResume, ATryThatBringsSomethingNewStartsTheRowAgain) {
   over.took(500);
   ASSERT_EQ(over.afterTry(CURLE_RECV_ERROR, BodyUse::kWhole, whole), TryNext::kRetry);
   EXPECT_EQ(over.failures(), 2);
+}
+
+// A server that never continues what it sent: three fresh starts, then no
+// more, whether it sends another part or the whole file again.
+TEST(DownloadResume, AnAddressStartsOverAtMostThreeTimes) {
+  const AnswerHead elsewhere = headOf({"HTTP/1.1 206 Partial", "Content-Range: bytes 0-999/1000"});
+  const AnswerHead whole = headOf({"HTTP/1.1 200 OK", "Content-Length: 1000", "ETag: \"v1\""});
+  for (const bool partAnswers : {true, false}) {
+    SCOPED_TRACE(partAnswers ? "another part each time" : "the whole file each time");
+    DownloadResume resume = brokenAt(400);
+    for (int time = 1; time <= kStartOvers + 1; ++time) {
+      SCOPED_TRACE(time);
+      TryNext next;
+      if (partAnswers) {
+        ASSERT_EQ(resume.accept(elsewhere), BodyUse::kMismatch);
+        next = resume.afterTry(CURLE_OK, BodyUse::kMismatch, elsewhere);
+      } else {
+        ASSERT_EQ(resume.accept(whole), BodyUse::kWhole);
+        resume.took(400);
+        next = resume.afterTry(CURLE_PARTIAL_FILE, BodyUse::kWhole, whole);
+      }
+      EXPECT_EQ(resume.startOvers(), time);
+      if (time <= kStartOvers) {
+        EXPECT_EQ(next, partAnswers ? TryNext::kStartOver : TryNext::kRetry);
+        if (partAnswers) {
+          ASSERT_EQ(resume.accept(whole), BodyUse::kWhole);
+          resume.took(400);
+          ASSERT_EQ(resume.afterTry(CURLE_PARTIAL_FILE, BodyUse::kWhole, whole), TryNext::kRetry);
+        }
+      } else {
+        EXPECT_EQ(next, TryNext::kStop);
+        EXPECT_EQ(resume.stopCode(), CURLE_RANGE_ERROR);
+      }
+    }
+  }
+  // A whole file that arrives whole is done, however often it started over.
+  DownloadResume resume = brokenAt(400);
+  for (int time = 0; time <= kStartOvers; ++time) {
+    ASSERT_EQ(resume.accept(whole), BodyUse::kWhole);
+    resume.took(400);
+    resume.afterTry(CURLE_PARTIAL_FILE, BodyUse::kWhole, whole);
+  }
+  ASSERT_EQ(resume.accept(whole), BodyUse::kWhole);
+  resume.took(1000);
+  EXPECT_EQ(resume.afterTry(CURLE_OK, BodyUse::kWhole, whole), TryNext::kDone);
 }
 
 TEST(DownloadResume, WhatRetryingCannotMendEndsAtOnce) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tests/support/standin_client.h"
 #include "service/version_check.h"
@@ -80,6 +82,33 @@ TEST_F(VersionCheck, AnswerLaterThanTenSecondsCountsAsRefused) {
   EXPECT_EQ(checked.cause, 28);  // CURLE_OPERATION_TIMEDOUT
   EXPECT_EQ(address, kUntouched);
   EXPECT_EQ(version, kUntouched);
+}
+
+// Its sender chose every byte of a refused answer: the log, which is all
+// its text is for, gets only the start of it.
+TEST_F(VersionCheck, ARefusedAnswerIsCutForTheLog) {
+  std::vector<std::string> logged;
+  const LogLine log = [&](std::string_view line) { logged.emplace_back(line); };
+  // {"code":1,"msg":"xxx...x"}, form-encoded.
+  standin::setScenario("getversion=custom&body=%7B%22code%22%3A1%2C%22msg%22%3A%22" + std::string(5000, 'x') +
+                       "%22%7D");
+  std::string address, version;
+  const Result checked = checkVersion(address, version, log);
+  ASSERT_EQ(checked.code, ErrorCode::kServiceRefused);
+  EXPECT_LE(checked.text.size(), kNetworkTextLimit + 32) << checked.text.substr(0, 300);
+  EXPECT_NE(checked.text.find(" bytes)"), std::string::npos) << checked.text.substr(0, 300);
+  for (const std::string& line : logged) EXPECT_LE(line.size(), 600u) << line.substr(0, 300);
+}
+
+TEST(NetworkText, CutsAtTheLimitWithinWholeCharacters) {
+  EXPECT_EQ(networkText("short"), "short");
+  EXPECT_EQ(networkText(std::string(kNetworkTextLimit, 'a')), std::string(kNetworkTextLimit, 'a'));
+  EXPECT_EQ(networkText(std::string(kNetworkTextLimit + 1, 'a')),
+            std::string(kNetworkTextLimit, 'a') + "... (201 bytes)");
+  // A three-byte character across the limit goes whole.
+  const std::string text = std::string(kNetworkTextLimit - 1, 'a') + "\xE6\x97\xA5" + "tail";
+  EXPECT_EQ(networkText(text), std::string(kNetworkTextLimit - 1, 'a') + "... (" + std::to_string(text.size()) +
+                                   " bytes)");
 }
 
 }  // namespace
