@@ -13,7 +13,8 @@ const char kOptionsHelp[] =
     "        4  another installation is running\n"
     "/D=folder    Install into this absolute folder;\n"
     "        the last option: it takes the rest of the line.\n"
-    "/LOG=file    Write the log to this file.\n"
+    "/LOG=file    Write the log to this file (never through a link)\n"
+    "        instead of %ProgramData%\\Korvane\\Logs.\n"
     "/?    Show this text.";
 
 namespace {

@@ -8,7 +8,9 @@
 #include "base/formatted.h"
 #include "base/product.h"
 #include "base/wide_text.h"
+#include "rollback/manifest.h"
 #include "system/folder_rights.h"
+#include "system/folder_verdict.h"
 #include "system/registration.h"
 #include "system/utilities.h"
 
@@ -30,13 +32,68 @@ std::string proposedInstallFolder() {
   return defaultInstallFolder();
 }
 
-Result checkInstallFolder(const std::string& folder) {
+namespace {
+
+// The two texts name the same folder, as Windows compares paths.
+bool sameFolder(const std::string& a, const std::string& b) {
+  const auto full = [](const std::string& path) {
+    const std::wstring wide = toWide(CP_UTF8, path);
+    wchar_t buffer[MAX_PATH * 2] = {};
+    const DWORD length = wide.empty() ? 0 : GetFullPathNameW(wide.c_str(), MAX_PATH * 2, buffer, nullptr);
+    std::wstring made(buffer, length < MAX_PATH * 2 ? length : 0);
+    while (made.size() > 3 && made.back() == L'\\') made.pop_back();
+    return made;
+  };
+  const std::wstring left = full(a);
+  const std::wstring right = full(b);
+  return !left.empty() && CompareStringOrdinal(left.c_str(), static_cast<int>(left.size()), right.c_str(),
+                                               static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
+}
+
+// An installation of ours names it: the product key, or the list of the
+// product's files lying in it.
+bool namedByOurInstallation(const std::string& product) {
+  std::string folder;
+  std::string version;
+  if (readProductRegistration(folder, version) == 0 && sameFolder(productFolderOf(folder), product)) return true;
+  const DWORD attributes = GetFileAttributesW(toWide(CP_UTF8, product + "\\" + kManifestName).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+Result refused(const std::string& product, FolderVerdict verdict) {
+  return Result::failure(ErrorCode::kFileSystem,
+                         formatted("the product folder %s is %s", product.c_str(), folderVerdictName(verdict)),
+                         ErrorSource::kWin32, ERROR_ACCESS_DENIED);
+}
+
+}  // namespace
+
+Result checkInstallFolder(const std::string& folder, const LogLine& log) {
   if (folder.empty() || !pathExists(folder)) {
     return Result::failure(ErrorCode::kFileSystem, formatted("the folder does not exist: %s", folder.c_str()),
                            ErrorSource::kWin32, ERROR_PATH_NOT_FOUND);
   }
   const std::string product = productFolderOf(folder);
-  if (Result made = makeProtectedFolder(product, FolderRights::kProduct); !made.ok()) return made;
+  ExistingFolder found = examineFolder(product, volumeKeepsRights(folder));
+  found.namedByUs = found.exists && !found.link && namedByOurInstallation(product);
+  const FolderVerdict verdict = decideProductFolder(found);
+  if (log) log(formatted("product folder %s: %s", product.c_str(), folderVerdictName(verdict)));
+  Result ready = Result::success();
+  switch (verdict) {
+    case FolderVerdict::kMake:
+      ready = makeNewProtectedFolder(product, FolderRights::kProduct);
+      break;
+    case FolderVerdict::kUse:
+      break;
+    case FolderVerdict::kTakeOver:
+      ready = takeOverFolder(product, FolderRights::kProduct);
+      break;
+    case FolderVerdict::kRefuseLink:
+    case FolderVerdict::kRefuseOthers:
+      return refused(product, verdict);
+  }
+  if (!ready.ok()) return ready;
   static constexpr char kProbe[] = {'0', '9'};
   if (!writeWholeFile(product + "\\.lifile", kProbe, sizeof kProbe)) {
     return Result::failure(ErrorCode::kFileSystem, formatted("cannot write into %s\\", product.c_str()),

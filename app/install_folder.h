@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/log_line.h"
 #include "base/result.h"
 
 // The system's folder for 32-bit programs (Program Files (x86), or Program
@@ -16,9 +17,19 @@ std::string defaultInstallFolder();
 // with a version, else defaultInstallFolder().
 std::string proposedInstallFolder();
 
-// Whether `folder` can take the product: it exists, its Korvane subfolder
-// exists or can be made, is a real folder and gets the product folder's
-// rights (system/folder_rights.h), and a probe file (".lifile") can be
-// written there. kFileSystem with the Win32 error and a sentence for the
-// log otherwise.
-Result checkInstallFolder(const std::string& folder);
+// Whether `folder` can take the product, and the product folder in it
+// (its Korvane subfolder) made ready for it: the folder exists, and the
+// product folder is
+//   - made new with the product folder's rights (system/folder_rights.h),
+//     when there is none;
+//   - used as it stands, when it and everything in it is ours;
+//   - taken over whole (everything in it made ours, links in it removed)
+//     before anything else touches it, when an installation of ours names
+//     it (the product key's folder, or the list of its files inside) or it
+//     holds no file;
+//   - refused, when it is a link, or holds files that no installation of
+//     ours put there: someone else's, and nothing in it changes.
+// Then a probe file (".lifile") is written there. `log` is told what was
+// found. kFileSystem with the Win32 error and a sentence for the log
+// otherwise.
+Result checkInstallFolder(const std::string& folder, const LogLine& log = {});

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/install_folder.h"
@@ -21,7 +23,10 @@
 #include "install/install.h"
 #include "log/log_file.h"
 #include "log/run_log.h"
+#include "system/data_folder.h"
 #include "system/dll_search.h"
+#include "system/installation_lock.h"
+#include "system/redirection_trust.h"
 #include "system/utilities.h"
 #include "toolkit/win32/message_loop.h"
 
@@ -36,22 +41,30 @@ enum ExitCode : int {
   kAnotherRunning = 4,
 };
 
-// One installation at a time on the machine. The system closes the handle
-// of an installer that crashed, so it blocks nobody.
-constexpr wchar_t kRunningName[] = L"Global\\KorvaneSetup.Installation";
-
-std::unique_ptr<LogSink> openLog(const SetupOptions& options) {
-  if (!options.logFile.empty()) return logFileAt(options.logFile);
+// The run's log: where /LOG= names, else a new one in the installer's own
+// folder (the oldest beyond the last kKeptLogs go). `early` is told what
+// happened before the log could take it; `refused` says why the file /LOG=
+// names cannot be used, and the installer's folder takes the log then.
+std::unique_ptr<LogSink> openLog(const SetupOptions& options, const LogLine& early, std::string& refused) {
+  if (!options.logFile.empty()) {
+    if (std::unique_ptr<LogSink> named = logFileAt(options.logFile, refused)) return named;
+  }
+  std::string folder;
+  if (Result made = dataFolder(DataFolder::kLogs, folder, early); !made.ok()) {
+    early(formatted("no log folder: %s (Win32 error %lld)", made.text.c_str(), static_cast<long long>(made.cause)));
+    return nullptr;
+  }
   SYSTEMTIME now = {};
   GetLocalTime(&now);
   char date[16];
   std::snprintf(date, sizeof date, "%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
-  const std::string folder = temporaryFolder();
-  return folder.empty() ? nullptr : newLogFile(folder, date);
+  std::unique_ptr<LogSink> made = newLogFile(folder, date);
+  removeOldLogs(folder);
+  return made;
 }
 
 // Who runs where: what support asks first.
-void describeRun(RunLog& log, const std::string& commandLine) {
+void describeRun(RunLog& log, const std::string& commandLine, RedirectionTrust trust) {
   log.line(formatted("KorvaneSetup for %s %s, %s%s", productName, builtInProductVersion,
                      sizeof(void*) == 8 ? "x86_64" : "i686", settings::testCaFile[0] != '\0' ? ", test build" : ""));
   using GetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
@@ -73,11 +86,14 @@ void describeRun(RunLog& log, const std::string& commandLine) {
   log.line(formatted("machine %s, ANSI code page %u, language %s", machine, GetACP(),
                      localeLength > 1 ? toUtf8(std::wstring_view(locale, localeLength - 1)).c_str() : "?"));
   log.line(formatted("command line: %s", commandLine.c_str()));
+  log.line(trust == RedirectionTrust::kEnforced
+               ? "redirection trust: enforced"
+               : "redirection trust: not offered by this system (links are refused where they are met)");
 }
 
 // An installation into `folder` (UTF-8) without a window.
 int installSilently(RunLog& log, const std::string& folder) {
-  const Result usable = checkInstallFolder(folder);
+  const Result usable = checkInstallFolder(folder, log.lineFunction());
   if (!usable.ok()) {
     log.line(formatted("the folder cannot be used: %s (Win32 error %lld)", usable.text.c_str(),
                        static_cast<long long>(usable.cause)));
@@ -108,11 +124,20 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
   // job's DLLs are loaded where the job starts: the window's first paint
   // needs none of them.
   restrictDllSearchToSystem32(DllBinding::AllButTheJobs);
+  // Before any path is used: where the system can, no junction a user made
+  // leads this process anywhere.
+  const RedirectionTrust trust = enforceRedirectionTrust();
   const std::string commandLine = toUtf8(GetCommandLineW());
-  const SetupOptions options = parseCommandLine(argumentsOf(commandLine));
-  RunLog log(openLog(options));
+  SetupOptions options = parseCommandLine(argumentsOf(commandLine));
+  std::vector<std::string> early;
+  std::string logRefused;
+  RunLog log(openLog(options, [&early](std::string_view line) { early.emplace_back(line); }, logRefused));
   log.hideUserFolders(userFolders());
-  describeRun(log, commandLine);
+  describeRun(log, commandLine, trust);
+  for (const std::string& line : early) log.line(line);
+  if (!logRefused.empty() && options.error.empty()) {
+    options.error = formatted("/LOG=%s cannot be used: %s", options.logFile.c_str(), logRefused.c_str());
+  }
 
   if (options.help || !options.error.empty()) {
     if (!options.error.empty()) log.line(formatted("options: %s", options.error.c_str()));
@@ -123,8 +148,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
     return ended(log, options.error.empty() ? 0 : kUnusable);
   }
 
-  const ScopedHandle running(CreateMutexW(nullptr, FALSE, kRunningName));
-  if (running && GetLastError() == ERROR_ALREADY_EXISTS) {
+  const InstallationLock running = InstallationLock::take(log.lineFunction());
+  if (!running.held()) {
     log.line("another installation is running");
     if (!options.silent) {
       if (const HWND other = FindWindowA("KorvaneInstallGui", nullptr)) {

@@ -12,6 +12,7 @@
 #include "base/settings.h"
 #include "base/wide_text.h"
 #include "base/win_handles.h"
+#include "base/formatted.h"
 #include "install/install.h"
 #include "system/browser.h"
 #include "system/dll_search.h"
@@ -242,7 +243,12 @@ bool MainFrame::checkFolder(std::string& folder) {
   const CControlUI* field = findControl("edit_dir");
   if (field == nullptr) return false;
   folder = field->text();
-  return checkInstallFolder(folder).ok();
+  const Result usable = checkInstallFolder(folder, Install::instance().log);
+  if (!usable.ok() && Install::instance().log) {
+    Install::instance().log(formatted("the folder cannot be used: %s (Win32 error %lld)", usable.text.c_str(),
+                                      static_cast<long long>(usable.cause)));
+  }
+  return usable.ok();
 }
 
 void MainFrame::startInstallation(const std::string& folder) {

@@ -50,9 +50,10 @@ bool systemTextToUtf8(std::string& text);
 zip_source* openArchiveFile(const std::string& path, zip_error* error);
 
 // Makes one folder (UTF-8); its parent must exist. True when `path` is a real folder
-// afterwards, whether made now or before: a junction, a symbolic link or a
-// mount point there is refused, never followed.
-bool makeFolder(const std::string& path);
+// afterwards, whether made now (`madeNow`, when given, says so) or before: a
+// junction, a symbolic link or a mount point there is refused, never
+// followed.
+bool makeFolder(const std::string& path, bool* madeNow = nullptr);
 
 // Windows' file attribute bits, the ones an entry carries.
 inline constexpr uint32_t kReadOnly = 0x01;

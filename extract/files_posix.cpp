@@ -64,10 +64,11 @@ zip_source* openArchiveFile(NativeFile file, zip_error* error) {
   return source;
 }
 
-bool makeFolder(const std::string& path) {
+bool makeFolder(const std::string& path, bool* madeNow) {
   // Made now or found: either way it must be a real folder, not a link to
   // one somewhere else.
-  (void)mkdir(path.c_str(), 0777);
+  const bool made = mkdir(path.c_str(), 0777) == 0;
+  if (madeNow != nullptr) *madeNow = made;
   struct stat status {};
   return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }

@@ -74,12 +74,13 @@ zip_source* openArchiveFile(NativeFile file, zip_error* error) {
   return source;
 }
 
-bool makeFolder(const std::string& path) {
+bool makeFolder(const std::string& path, bool* madeNow) {
   // Made now or found: either way it must be a real folder. A junction or a
   // link in its place would take every file below it elsewhere.
   const std::wstring wide = widePath(path);
   if (wide.empty()) return false;
-  (void)CreateDirectoryW(wide.c_str(), nullptr);
+  const bool made = CreateDirectoryW(wide.c_str(), nullptr) != FALSE;
+  if (madeNow != nullptr) *madeNow = made;
   return isRealFolder(GetFileAttributesW(wide.c_str()));
 }
 

@@ -80,7 +80,10 @@ Result PackageCheck::run(const std::string& zipPath, const std::string& destFold
       return fail("TUnzipItem error code05", formatted("entry %d \"%s\": path too long", i, entry.name.c_str()));
     }
     unpackedSize = entry.fullSize > UINT64_MAX - unpackedSize ? UINT64_MAX : unpackedSize + entry.fullSize;
-    if ((entry.attributes & files::kFolder) == 0) fileEntries.push_back(i);
+    if ((entry.attributes & files::kFolder) == 0) {
+      fileEntries.push_back(i);
+      fileNames.push_back(entry.name);
+    }
     bool more = false;
     const std::string key = rootFileKey(firstComponent(entry.name, more));
     const bool folder = more || (entry.attributes & files::kFolder) != 0;

@@ -48,6 +48,9 @@ struct PackageCheck {
   // Every file entry that is a Windows program or library by its content
   // (isWindowsProgram), whatever its name: each must be the maker's.
   std::vector<int32_t> programs;
+  // The names of its file entries, as they will be made below the folder
+  // (relative, the system's separators).
+  std::vector<std::string> fileNames;
   uint64_t unpackedSize = 0;  // of every entry, as the archive declares them
   // For the log: which entry broke which rule ("entry 3: its name is
   // refused or unreadable"); empty when the package passed.

@@ -23,6 +23,7 @@ Result ZipExtractor::extractAll(std::string zipPath, std::string destFolder) {
   if (!archive) return fail(openText);
 
   // 3.
+  archive.made = made;
   lastResult = setZipBaseFolder(archive, destFolder);
   if (lastResult != kZipOk) return fail("TSetUnzipBaseDir error code03");
 

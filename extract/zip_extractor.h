@@ -44,6 +44,10 @@ struct ZipExtractor {
   // to go on; false ends the run as an entry that cannot be written.
   std::function<bool(int32_t index, int32_t count)> beforeEntry;
 
+  // When set, told of every file and folder the extraction makes new below
+  // destFolder (ZipArchive::made).
+  std::function<void(const std::string& relative, bool folder)> made;
+
   ZipArchive archive;      // open during extractAll only
   int32_t lastResult = 0;  // of the last base-folder, get-entry or extract call
   ZipEntry entry;          // the entry being extracted

@@ -184,20 +184,31 @@ bool makeFolders(ZipArchive& archive, std::string_view relative) {
   std::string base = archive.baseFolder;
   if (base.size() > 1 && !(base.size() == 3 && base[1] == ':')) base.pop_back();
   if (!files::makeFolder(base)) return false;
+  const auto make = [&archive](const std::string& folder) {
+    bool madeNow = false;
+    if (!files::makeFolder(folder, &madeNow)) return false;
+    if (madeNow && archive.made) archive.made(folder.substr(archive.baseFolder.size()), true);
+    return true;
+  };
   for (size_t at = files::findSeparator(path, archive.baseFolder.size());
        at != std::string::npos; at = files::findSeparator(path, at + 1)) {
-    if (!files::makeFolder(path.substr(0, at))) return false;
+    if (!make(path.substr(0, at))) return false;
   }
-  if (!relative.empty() && !files::makeFolder(path)) return false;
+  if (!relative.empty() && !make(path)) return false;
   archive.lastFolder = std::move(path);
   return true;
 }
 
-int32_t copyContent(ZipArchive& archive, zip_uint64_t index, const std::string& target,
-                    const ZipEntry& facts) {
+int32_t copyContent(ZipArchive& archive, zip_uint64_t index, const std::string& name, const ZipEntry& facts) {
+  const std::string target = archive.baseFolder + name;
   // Made on the first piece: an entry that cannot even be opened leaves
   // nothing behind.
   files::OutputFile output;
+  const auto create = [&] {
+    output = files::createOutputFile(target, facts.attributes);
+    if (output && archive.made) archive.made(name, false);
+    return static_cast<bool>(output);
+  };
   // The free-space check counted the declared size: data past it is
   // damage, and is neither written nor read on.
   uint64_t left = facts.fullSize;
@@ -208,13 +219,12 @@ int32_t copyContent(ZipArchive& archive, zip_uint64_t index, const std::string& 
       overrun = true;
     }
     left -= size;
-    if (!output) output = files::createOutputFile(target, facts.attributes);
-    return output && (size == 0 || files::writeOutput(output, data, size)) && !overrun;
+    if (!output && !create()) return false;
+    return (size == 0 || files::writeOutput(output, data, size)) && !overrun;
   });
   if (overrun) return kZipBadData;
   if (result != kZipOk) return result;
-  if (!output) output = files::createOutputFile(target, facts.attributes);  // an empty file
-  if (!output) return kZipCannotWrite;
+  if (!output && !create()) return kZipCannotWrite;  // an empty file
   return files::finishOutput(output, facts.times) ? kZipOk : kZipCannotWrite;
 }
 
@@ -408,7 +418,7 @@ int32_t extractZipEntry(ZipArchive& archive, int32_t index, const std::string& n
   const std::string_view folder =
       std::string_view(name).substr(0, folderEnd == std::string::npos ? 0 : folderEnd);
   if (!makeFolders(archive, folder)) return kZipCannotWrite;
-  return copyContent(archive, static_cast<zip_uint64_t>(index), target, facts);
+  return copyContent(archive, static_cast<zip_uint64_t>(index), name, facts);
 }
 
 int32_t readZipEntry(ZipArchive& archive, int32_t index, const ZipSink& sink) {

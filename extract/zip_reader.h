@@ -56,6 +56,10 @@ struct ZipArchive {
   std::string baseFolder;         // ends in a separator once set; empty before
   std::unique_ptr<char[]> chunk;  // reused by every extraction
   std::string lastFolder;         // the last folder known to exist, to skip making it again
+  // When set, told of every file and folder below the base folder that the
+  // extraction makes new, just after it is made: its path relative to the
+  // base folder, with the system's separators.
+  std::function<void(const std::string& relative, bool folder)> made;
 
   explicit operator bool() const noexcept { return static_cast<bool>(zip); }
 };

@@ -51,7 +51,7 @@ class Run {
 
 InstallOutcome Run::go() {
   // An update an earlier run left half-way is put right first.
-  ended(InstallStep::kRecovery, steps_.recoverInterruptedUpdates(request_.productFolder));
+  Result recovered = ended(InstallStep::kRecovery, steps_.recoverInterruptedUpdates(request_.productFolder));
   if (request_.may.sendReports) ended(InstallStep::kStartReport, steps_.reportStart());
   start_ = steps_.secondsNow();
   observer_.stage(InstallStage::Started);
@@ -76,6 +76,17 @@ InstallOutcome Run::go() {
   // STEP 4: room for the new files.
   if (request_.may.endRunningCopies) {
     ended(InstallStep::kEndRunningCopies, steps_.endRunningCopies(request_.product.name + ".exe"));
+  }
+  // A backup an earlier update left must be put right before another is
+  // made over it: once more now that no running copy holds its files, and
+  // if it still cannot be, the run ends here with everything as it is.
+  if (!recovered.ok()) {
+    recovered = ended(InstallStep::kRecovery, steps_.recoverInterruptedUpdates(request_.productFolder));
+    if (!recovered.ok()) {
+      observer_.stage(InstallStage::Extracting);
+      extractionFailed(InstallStep::kRecovery, recovered);
+      return outcome_;
+    }
   }
   // What the clean-up takes is set aside, so that a failure from here on
   // leaves the installed product as it was.

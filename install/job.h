@@ -98,10 +98,12 @@ class InstallObserver {
   virtual void stepEnded(InstallStep /*step*/, const Result& /*result*/) {}
 };
 
-// Runs one installation: start report, package address (kVersionTries
-// tries, then the fallback address), download (one more try from the
-// fallback address), package check, end of running copies, clean-up,
-// extraction, links, registration, end report. `cancel`, which the caller
+// Runs one installation: recovery of an update an earlier run left
+// half-way, start report, package address (kVersionTries tries, then the
+// fallback address), download (one more try from the fallback address),
+// package check, end of running copies, recovery once more if it failed
+// (an extraction failure when it fails again: no clean-up over a backup
+// that is left), clean-up, extraction, links, registration, end report. `cancel`, which the caller
 // owns and may set from any thread, stops a download at once and ends the
 // run as a download failure; once the package is in, the run goes on to its
 // end. Links, registration and the reports are best effort: their failures

@@ -56,10 +56,13 @@ class InstallSteps {
   // Ends running copies of `programName`, and waits a little for their end.
   virtual Result endRunningCopies(const std::string& programName) = 0;
   // Puts right an update of the folder that an earlier run left half-way
-  // (rollback/update_backup.h), before anything else of this run.
+  // (rollback/update_backup.h). Fails while a backup of one is left: the
+  // run then makes no backup of its own over it.
   virtual Result recoverInterruptedUpdates(const std::string& productFolder) = 0;
-  // Clears what an earlier installation left in the folder (kept names
-  // stay) into a backup, which this run either restores or discards.
+  // Clears what an earlier installation left in the folder into a backup,
+  // which this run either restores or discards: what its list names and
+  // what the package brings (kept names stay; so do the user's own files),
+  // or every file where it left no list.
   virtual Result setPreviousFilesAside(const std::string& productFolder) = 0;
   // Unpacks the package into the folder; kExtractionFailed with the
   // extraction's text otherwise.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/log_line.h"
 #include "install/held_file.h"
@@ -81,4 +82,7 @@ class SystemSteps final : public InstallSteps {
   uint64_t packageBytes_ = 0;     // written into the package so far
   uint64_t nextSpaceCheck_ = 0;   // at this size the free room is asked again
   bool packageHasUninstaller_ = false;
+  // What the checked package will make: the clean-up takes a file of these
+  // names even where the previous installation's list does not name it.
+  std::vector<std::string> packageFiles_;
 };

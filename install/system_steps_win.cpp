@@ -14,6 +14,7 @@
 #include "base/win_handles.h"
 #include "extract/package_check.h"
 #include "extract/zip_extractor.h"
+#include "rollback/previous_files.h"
 #include "rollback/update_points.h"
 #include "service/download.h"
 #include "service/http.h"
@@ -185,6 +186,7 @@ Result SystemSteps::checkPackage(const std::string& productFolder) {
     return checked;
   }
   packageHasUninstaller_ = check.uninstaller >= 0;
+  packageFiles_ = check.fileNames;
   // Every program and library, whatever its name says, and the two the
   // product is started and removed by, whatever their content says.
   std::vector<int32_t> programs = check.programs;
@@ -207,8 +209,7 @@ Result SystemSteps::endRunningCopies(const std::string& programName) {
 }
 
 Result SystemSteps::recoverInterruptedUpdates(const std::string& productFolder) {
-  ::recoverInterruptedUpdates(productFolder, log_);
-  return Result::success();
+  return ::recoverInterruptedUpdates(productFolder, log_);
 }
 
 Result SystemSteps::setPreviousFilesAside(const std::string& productFolder) {
@@ -219,13 +220,20 @@ Result SystemSteps::setPreviousFilesAside(const std::string& productFolder) {
     if (log_) log_(formatted("the product folder's rights: %s", protectedFolder.text.c_str()));
     return protectedFolder;
   }
-  return backup_.setPreviousFilesAside(productFolder);
+  // What the previous installation's list names, and nothing of the
+  // user's; an installation older than lists, everything.
+  const std::optional<std::vector<ManifestEntry>> listed = readInstalledList(productFolder);
+  if (!listed && log_) log_("clean-up: the previous installation left no list of its files; every file goes");
+  return backup_.setPreviousFilesAside(
+      productFolder, listed ? CleanupScope::of(*listed, packageFiles_) : CleanupScope::everything());
 }
 
 Result SystemSteps::extractPackage(const std::string& productFolder) {
   // Read through the handle the package was made with.
   ZipExtractor extractor;
   extractor.archiveFile = package_.handle();
+  // Named in the journal, so that a restore removes exactly these.
+  extractor.made = [this](const std::string& relative, bool folder) { backup_.recordMade(relative, folder); };
   extractor.beforeEntry = [](int32_t index, int32_t count) {
     return (index != 0 || passUpdatePoint(UpdatePoint::kFirstEntry)) &&
            (index != count / 2 || passUpdatePoint(UpdatePoint::kMiddleEntry)) &&

@@ -6,11 +6,20 @@
 
 #include "log/run_log.h"
 
-// A new file "KorvaneSetup <yyyy-mm-dd> #NNN.log" in `folder` (ending in a
-// separator), NNN the first number from 001 whose name is free. Made new,
-// never over or through anything at its name. Null when none can be made.
+// A new file logFileName(date, NNN) in `folder` (ending in a separator), NNN
+// the first number from 001 whose name is free. Made new, never over or
+// through anything at its name. Null when none can be made.
 std::unique_ptr<LogSink> newLogFile(const std::string& folder, const std::string& date);
 
-// The file `path`, made new: a file already there is replaced, and a link
-// there is removed itself, never followed. Null when it cannot be made.
-std::unique_ptr<LogSink> logFileAt(const std::string& path);
+// Deletes the installer's logs in `folder` past the newest kKeptLogs
+// (logsToRemove), each through a handle that does not follow a link.
+void removeOldLogs(const std::string& folder);
+
+// The file `path` (as /LOG= names it), opened without following a link and
+// made when missing, then emptied through that handle; never deleted or
+// made anew by its name. Refused, with `why` set and nothing there changed
+// (a file made for it is removed again through its handle), when it is a
+// link, a folder, a file with more than one name (a hard link), or when the
+// path the system opened is not the one named (a junction or a link
+// above it).
+std::unique_ptr<LogSink> logFileAt(const std::string& path, std::string& why);

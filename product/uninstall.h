@@ -1,5 +1,5 @@
 // What the uninstaller removes: the package's files and folders (by its
-// manifest, product/manifest.h), the two links and the two registry keys
+// manifest, rollback/manifest.h), the two links and the two registry keys
 // of the installation, and running copies of the product first.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "product/manifest.h"
+#include "rollback/manifest.h"
 
 // Paths are UTF-8 and go to the wide calls: a product installed into a folder
 // outside the ANSI code page is removed like any other.

@@ -27,8 +27,19 @@ std::optional<Journal> readJournal(std::string_view text) {
   for (size_t end = text.find('\n'); end != std::string_view::npos; at = end + 1, end = text.find('\n', at)) {
     const std::string_view line = text.substr(at, end - at);
     if (first) {
-      if (line != kJournalFirstLine) return std::nullopt;
+      if (line == kJournalFirstLine) {
+        journal.version = 2;
+      } else if (line == kOlderJournalFirstLine) {
+        journal.version = 1;
+      } else {
+        return std::nullopt;
+      }
       first = false;
+    } else if (journal.version >= 2 && (line.rfind("made ", 0) == 0 || line.rfind("made-folder ", 0) == 0)) {
+      const bool folder = line.rfind("made-folder ", 0) == 0;
+      std::string path(line.substr(folder ? 12 : 5));
+      if (!staysInside(path)) return std::nullopt;
+      (folder ? journal.madeFolders : journal.madeFiles).push_back(std::move(path));
     } else if (line.rfind("move ", 0) == 0) {
       const std::string_view rest = line.substr(5);
       const size_t space = rest.find(' ');
@@ -59,4 +70,8 @@ std::optional<Journal> readJournal(std::string_view text) {
 
 std::string journalMoveLine(int64_t number, const std::string& path) {
   return formatted("move %lld %s\n", static_cast<long long>(number), path.c_str());
+}
+
+std::string journalMadeLine(const std::string& path, bool folder) {
+  return (folder ? "made-folder " : "made ") + path + "\n";
 }

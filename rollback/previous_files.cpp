@@ -1,5 +1,7 @@
 #include "rollback/previous_files.h"
 
+#include "base/ascii.h"
+
 namespace {
 
 // Windows' attribute bits, as the enumeration reports them.
@@ -11,22 +13,42 @@ constexpr uint32_t kReparsePoint = 0x400;
 
 wchar_t toLowerAscii(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; }
 
-// Without regard to case, as Windows opens them: the product asks for
-// set.ini and is handed Set.ini.
-bool isKept(std::wstring_view name) {
-  for (const std::wstring_view kept : {L"set.ini", L"hw.db", L"korvane.zip"}) {
+}  // namespace
+
+bool isKeptName(std::string_view name) {
+  for (const std::string_view kept : kKeptNames) {
+    if (equalsIgnoreCase(name, kept)) return true;
+  }
+  return false;
+}
+
+bool isKeptName(std::wstring_view name) {
+  for (const std::string_view kept : kKeptNames) {
     if (name.size() != kept.size()) continue;
     size_t i = 0;
-    while (i < name.size() && toLowerAscii(name[i]) == kept[i]) ++i;
+    while (i < name.size() && toLowerAscii(name[i]) == static_cast<wchar_t>(kept[i])) ++i;
     if (i == name.size()) return true;
   }
   return false;
 }
 
-}  // namespace
+CleanupScope CleanupScope::of(const std::vector<ManifestEntry>& listed, const std::vector<std::string>& incoming) {
+  CleanupScope scope;
+  scope.limited_ = true;
+  for (const ManifestEntry& entry : listed) {
+    if (!entry.folder) scope.names_.insert(toLowerAscii(entry.path));
+  }
+  for (const std::string& name : incoming) scope.names_.insert(toLowerAscii(name));
+  scope.names_.insert(kProbeName);
+  return scope;
+}
+
+bool CleanupScope::takes(std::string_view relative) const {
+  return !limited_ || names_.count(toLowerAscii(relative)) != 0;
+}
 
 CleanupAction cleanupActionFor(std::wstring_view name, uint32_t attributes) {
-  if (name == L"." || name == L".." || isKept(name)) return CleanupAction::Leave;
+  if (name == L"." || name == L".." || isKeptName(name)) return CleanupAction::Leave;
   if (name.rfind(kBackupFolderPrefix, 0) == 0) return CleanupAction::Leave;
   // We run elevated: following a junction planted here would delete files
   // anywhere on the machine, whatever other bits it carries.

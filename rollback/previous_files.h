@@ -3,24 +3,48 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "rollback/manifest.h"
 
 // The name an update's backup folder starts with (update_backup.h); the
 // clean-up never takes or enters one.
 inline constexpr wchar_t kBackupFolderPrefix[] = L"~korvane-update-";
 
-// Windows only. Deletes every file below `folder` (UTF-8), at every depth, except
-// those named "set.ini", "hw.db" or "korvane.zip" (in any case),
-// backup folders, and entries marked system, temporary or encrypted, which
-// are neither deleted nor entered. Folders stay, even when emptied. A junction or
-// symbolic link is removed itself and never followed, so nothing outside
-// `folder` is touched; a `folder` that is itself one is left alone. Names
-// are read and deleted as UTF-16, so a name outside the ANSI code page is
-// neither skipped nor taken for another. Files that cannot be deleted
-// (read-only, in use) stay; nothing is reported.
-void removePreviousFiles(const std::string& folder);
+// The names the clean-up keeps for the user at every depth, and the list of
+// the product's files never names: the product's settings and data. In any
+// case, as Windows opens them: the product asks for set.ini and is handed
+// Set.ini.
+inline constexpr const char* kKeptNames[] = {"set.ini", "hw.db", "korvane.zip"};
+bool isKeptName(std::string_view name);
+bool isKeptName(std::wstring_view name);
+
+// The probe file the folder check writes into the product folder.
+inline constexpr char kProbeName[] = ".lifile";
+
+// Which files an update's clean-up takes. With the list of what the
+// previous installation installed, those it names, the probe, and those the
+// new package brings (a file of the user's by such a name gives way, into
+// the backup); every other file stays, as the user's. Without a list (an
+// installation older than lists), every file. Paths are relative to the
+// product folder, UTF-8, "\" between folders; ASCII letters compared
+// without case.
+class CleanupScope {
+ public:
+  static CleanupScope everything() { return CleanupScope(); }
+  static CleanupScope of(const std::vector<ManifestEntry>& listed, const std::vector<std::string>& incoming);
+
+  bool takesEverything() const { return !limited_; }
+  bool takes(std::string_view relative) const;
+
+ private:
+  bool limited_ = false;
+  std::set<std::string> names_;  // lower-cased
+};
 
 // One entry the clean-up takes: its full path and its path relative to the
 // folder (both UTF-16), and whether it is a folder link.
@@ -30,10 +54,29 @@ struct PreviousFile {
   bool folderLink = false;
 };
 
-// Windows only. What removePreviousFiles would delete or unlink, in the order
-// it would; empty when `folder` (UTF-16, ending in a backslash) is itself a
-// link or missing.
-std::vector<PreviousFile> previousFilesIn(const std::wstring& folder);
+// Windows only. What the clean-up of `folder` (UTF-16, ending in a
+// backslash) deletes or unlinks under `scope`, in the order it would; empty
+// when `folder` is itself a link or missing. At every depth, except kept
+// names, backup folders and entries marked system, temporary or encrypted,
+// which are neither taken nor entered; folders stay, even when emptied. A
+// junction or symbolic link is taken itself and never followed, whatever
+// the scope. `left`, when given, counts the files the scope left as not the
+// product's.
+std::vector<PreviousFile> previousFilesIn(const std::wstring& folder, const CleanupScope& scope = CleanupScope::everything(),
+                                          size_t* left = nullptr);
+
+// Windows only. Deletes what previousFilesIn(folder (UTF-8), everything)
+// names: links themselves, files that can be deleted (read-only or in-use
+// ones stay; nothing is reported). Names are read and deleted as UTF-16, so
+// a name outside the ANSI code page is neither skipped nor taken for
+// another.
+void removePreviousFiles(const std::string& folder);
+
+// Windows only. The list of what the installation in `productFolder`
+// installed (kManifestName), read through a handle that does not follow a
+// link; none when there is no such file, it is not a plain file, or it is
+// larger than any list of ours.
+std::optional<std::vector<ManifestEntry>> readInstalledList(const std::string& productFolder);
 
 // What the clean-up does with one folder entry, from its name and attribute
 // bits (Windows' FILE_ATTRIBUTE_* values). A link is recognised before
@@ -42,7 +85,7 @@ std::vector<PreviousFile> previousFilesIn(const std::wstring& folder);
 enum class CleanupAction {
   Leave,   // ".", "..", a kept name, a backup folder, or marked system/temporary/encrypted
   Enter,   // a real folder: cleaned in turn, then left in place
-  Delete,  // a file
+  Delete,  // a file, when the scope takes it
   Unlink,  // a junction or symbolic link: the link goes, its target stays
 };
 CleanupAction cleanupActionFor(std::wstring_view name, uint32_t attributes);

@@ -7,7 +7,11 @@
 
 namespace {
 
-void collectBelow(const std::wstring& folder, const std::wstring& relative, std::vector<PreviousFile>& found) {
+// No list of ours comes near this; a bigger file is not ours.
+constexpr LONGLONG kListLimit = 1 << 20;
+
+void collectBelow(const std::wstring& folder, const std::wstring& relative, const CleanupScope& scope,
+                  std::vector<PreviousFile>& found, size_t& left) {
   WIN32_FIND_DATAW entry{};
   ScopedFind find(FindFirstFileW((folder + L"*.*").c_str(), &entry));
   if (!find) return;
@@ -18,10 +22,14 @@ void collectBelow(const std::wstring& folder, const std::wstring& relative, std:
       case CleanupAction::Leave:
         break;
       case CleanupAction::Enter:
-        collectBelow(path + L"\\", inside + L"\\", found);
+        collectBelow(path + L"\\", inside + L"\\", scope, found, left);
         break;
       case CleanupAction::Delete:
-        found.push_back({path, inside, false});
+        if (scope.takesEverything() || scope.takes(toUtf8(inside))) {
+          found.push_back({path, inside, false});
+        } else {
+          ++left;
+        }
         break;
       case CleanupAction::Unlink:
         found.push_back({path, inside, (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
@@ -32,8 +40,10 @@ void collectBelow(const std::wstring& folder, const std::wstring& relative, std:
 
 }  // namespace
 
-std::vector<PreviousFile> previousFilesIn(const std::wstring& folder) {
+std::vector<PreviousFile> previousFilesIn(const std::wstring& folder, const CleanupScope& scope, size_t* left) {
   std::vector<PreviousFile> found;
+  size_t notTaken = 0;
+  if (left != nullptr) *left = 0;
   if (folder.size() < 2 || folder.back() != L'\\') return found;
   // The product folder itself may be a link planted to send the clean-up
   // elsewhere.
@@ -42,7 +52,8 @@ std::vector<PreviousFile> previousFilesIn(const std::wstring& folder) {
       (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     return found;
   }
-  collectBelow(folder, std::wstring(), found);
+  collectBelow(folder, std::wstring(), scope, found, notTaken);
+  if (left != nullptr) *left = notTaken;
   return found;
 }
 
@@ -59,4 +70,25 @@ void removePreviousFiles(const std::string& folder) {
       DeleteFileW(file.path.c_str());
     }
   }
+}
+
+std::optional<std::vector<ManifestEntry>> readInstalledList(const std::string& productFolder) {
+  const std::wstring path = toWide(CP_UTF8, productFolder + "\\" + kManifestName);
+  if (path.empty()) return std::nullopt;
+  const ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  BY_HANDLE_FILE_INFORMATION information{};
+  LARGE_INTEGER size{};
+  if (!file || !GetFileInformationByHandle(file.get(), &information) ||
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+      !GetFileSizeEx(file.get(), &size) || size.QuadPart > kListLimit) {
+    return std::nullopt;
+  }
+  std::string text(static_cast<size_t>(size.QuadPart), '\0');
+  DWORD read = 0;
+  if (!text.empty() && !ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr)) {
+    return std::nullopt;
+  }
+  text.resize(read);
+  return readManifest(text);
 }

@@ -3,7 +3,8 @@
 // folder: a rename on the same volume, no copying, so the folder inherits
 // the product folder's rights. The folder's name ends in twelve random
 // characters and is made new, never taken over. Its journal (journal.h)
-// names each move before it is made and is flushed to the disk, so a run
+// names each move before it is made and is flushed to the disk, and then
+// each file the extraction makes, so a run
 // that is killed, or a machine that restarts, can be put right by the next
 // installer or the uninstaller (recoverInterruptedUpdates). Windows only;
 // paths are UTF-8.
@@ -15,6 +16,7 @@
 #include "base/result.h"
 #include "base/win_handles.h"
 #include "rollback/journal.h"
+#include "rollback/previous_files.h"
 
 class UpdateBackup {
  public:
@@ -22,15 +24,20 @@ class UpdateBackup {
   UpdateBackup(const UpdateBackup&) = delete;
   UpdateBackup& operator=(const UpdateBackup&) = delete;
 
-  // The clean-up of `productFolder`, into a backup. A folder that does not
-  // exist yet, or holds nothing to take, needs none. A file that cannot be
-  // moved (in use) stays, as the clean-up always let it. Fails when the
+  // The clean-up of `productFolder` under `scope`, into a backup. A folder
+  // that does not exist yet, or holds nothing to take, needs none. A file
+  // that cannot be moved (in use) stays, as the clean-up always let it. The
+  // log is told how many files stay as not the product's. Fails when the
   // backup or its journal cannot be made (then nothing was moved), or when a
   // test stops it at one of its points.
-  Result setPreviousFilesAside(const std::string& productFolder);
+  Result setPreviousFilesAside(const std::string& productFolder, const CleanupScope& scope);
+  // The extraction made `relative` (a file, or a `folder`) new: a restore
+  // removes it. Written as it happens, not flushed: a run that is ended
+  // leaves it with the system, which writes it out; markExtracted flushes.
+  void recordMade(const std::string& relative, bool folder);
   // The new files are all in place: a run ended from here on keeps them.
   void markExtracted();
-  // Takes the update back: what it wrote goes, the previous files return,
+  // Takes the update back: what it made goes, the previous files return,
   // and the backup with them. Fails, keeping the backup, when a file
   // cannot be put back.
   Result restore();
@@ -51,9 +58,13 @@ class UpdateBackup {
   Journal journal_;
 };
 
-// Puts right every update of `productFolder` that a run left half-way: the
-// previous files come back when the extraction had not finished (or was
-// being taken back), else the backup goes. A backup folder that is a link,
-// or whose journal is not one of ours, is left alone. `log` is told what
-// was found and done. Returns how many backups were put right.
-int recoverInterruptedUpdates(const std::string& productFolder, const LogLine& log = {});
+// Puts right every update of `productFolder` that a run left half-way, the
+// newest first (an older one's files lie below a later one's): the previous
+// files come back when the extraction had not finished (or was being taken
+// back), else the backup goes. A backup folder that is a link, or whose
+// journal is not one of ours, is left alone. `log` is told what was found
+// and done. Succeeds when no backup is left; otherwise fails with
+// kExtractionFailed and the extraction's text for a base folder it cannot
+// use ("TSetUnzipBaseDir error code03"): no update may start over a backup
+// that is still there, or it would be lost.
+Result recoverInterruptedUpdates(const std::string& productFolder, const LogLine& log = {});

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -63,24 +64,62 @@ bool parentsAreRealFolders(const std::wstring& product, const std::wstring& rela
   return true;
 }
 
-// Takes an update back from its journal: what it wrote goes (once every
-// move was made; a file whose backup is missing stayed in place and is
-// left), then the previous files return, last first. `mark` writes a line
-// to the journal. True when every one is back.
+// Puts the file `from` (a backup file) back at `to`. Something at `to` that
+// the update did not make (the journal does not name it) is never removed:
+// it is renamed aside beside it, and the previous file goes back all the
+// same.
+bool moveBack(const std::wstring& from, const std::wstring& to, const std::string& relative, const LogLine& log) {
+  if (MoveFileExW(from.c_str(), to.c_str(), 0)) return true;
+  const DWORD error = GetLastError();
+  if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return false;
+  const std::wstring aside = to + L".kept-" + toWide(CP_UTF8, randomName(8));
+  if (!MoveFileExW(to.c_str(), aside.c_str(), 0)) return false;
+  if (log) log(formatted("update backup: %s was made by another program; kept as %s", relative.c_str(), toUtf8(aside).c_str()));
+  return MoveFileExW(from.c_str(), to.c_str(), 0) != FALSE;
+}
+
+// Removes what the update made: the files its journal names, then the
+// folders it made, the deepest first and only once empty. An older
+// installer's journal names none: what the clean-up would take, but for
+// the files that stayed in place, was the update's.
+void removeWhatItMade(const std::wstring& product, const std::wstring& backup, const Journal& journal) {
+  if (journal.version >= 2) {
+    for (auto made = journal.madeFiles.rbegin(); made != journal.madeFiles.rend(); ++made) {
+      const std::wstring relative = toWide(CP_UTF8, *made);
+      if (!relative.empty() && parentsAreRealFolders(product, relative)) deleteEntry(product + relative);
+    }
+    std::vector<std::string> folders = journal.madeFolders;
+    std::stable_sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
+      return std::count(a.begin(), a.end(), '\\') > std::count(b.begin(), b.end(), '\\');
+    });
+    for (const std::string& folder : folders) {
+      const std::wstring relative = toWide(CP_UTF8, folder);
+      // Never a link: RemoveDirectory takes a link away, never what is behind it.
+      if (!relative.empty() && parentsAreRealFolders(product, relative)) RemoveDirectoryW((product + relative).c_str());
+    }
+    return;
+  }
+  std::vector<std::wstring> stayed;
+  for (const JournalMove& move : journal.moves) {
+    if (GetFileAttributesW(backupFileOf(backup, move.number).c_str()) == INVALID_FILE_ATTRIBUTES) {
+      stayed.push_back(toWide(CP_UTF8, move.path));
+    }
+  }
+  for (const PreviousFile& written : previousFilesIn(product)) {
+    bool keep = false;
+    for (const std::wstring& name : stayed) keep = keep || name == written.relative;
+    if (!keep) deleteEntry(written.path);
+  }
+}
+
+// Takes an update back from its journal: what it made goes (once every move
+// was made; a file whose backup is missing stayed in place and is left),
+// then the previous files return, last first. `mark` writes a line to the
+// journal. True when every one is back.
 bool putBack(const std::wstring& product, const std::wstring& backup, Journal& journal,
              const std::function<void(const char*)>& mark, const LogLine& log) {
   if (journal.cleared && !journal.emptied) {
-    std::vector<std::wstring> stayed;
-    for (const JournalMove& move : journal.moves) {
-      if (GetFileAttributesW(backupFileOf(backup, move.number).c_str()) == INVALID_FILE_ATTRIBUTES) {
-        stayed.push_back(toWide(CP_UTF8, move.path));
-      }
-    }
-    for (const PreviousFile& written : previousFilesIn(product)) {
-      bool keep = false;
-      for (const std::wstring& name : stayed) keep = keep || name == written.relative;
-      if (!keep) deleteEntry(written.path);
-    }
+    removeWhatItMade(product, backup, journal);
     journal.emptied = true;
     mark("emptied");
   }
@@ -90,7 +129,7 @@ bool putBack(const std::wstring& product, const std::wstring& backup, Journal& j
     if (GetFileAttributesW(from.c_str()) == INVALID_FILE_ATTRIBUTES) continue;  // never moved
     const std::wstring relative = toWide(CP_UTF8, move->path);
     if (relative.empty() || !parentsAreRealFolders(product, relative) ||
-        !MoveFileExW(from.c_str(), (product + relative).c_str(), 0)) {
+        !moveBack(from, product + relative, move->path, log)) {
       all = false;
       if (log) log(formatted("update backup: %s could not be put back (%lu)", move->path.c_str(), GetLastError()));
     }
@@ -111,11 +150,15 @@ bool UpdateBackup::append(const std::string& line, bool flush) {
   return journalFile_ && writeAll(journalFile_.get(), line) && (!flush || FlushFileBuffers(journalFile_.get()));
 }
 
-Result UpdateBackup::setPreviousFilesAside(const std::string& productFolder) {
+Result UpdateBackup::setPreviousFilesAside(const std::string& productFolder, const CleanupScope& scope) {
   product_ = toWide(CP_UTF8, productFolder);
   if (product_.empty()) return Result::failure(ErrorCode::kExtractionFailed, kNoBackup);
   if (product_.back() != L'\\') product_ += L'\\';
-  const std::vector<PreviousFile> previous = previousFilesIn(product_);
+  size_t notOurs = 0;
+  const std::vector<PreviousFile> previous = previousFilesIn(product_, scope, &notOurs);
+  if (log_ && !scope.takesEverything()) {
+    log_(formatted("clean-up: %lu files left in place, not the product's", static_cast<unsigned long>(notOurs)));
+  }
   if (previous.empty()) return Result::success();
 
   const std::string name = randomName(12);
@@ -170,6 +213,12 @@ Result UpdateBackup::setPreviousFilesAside(const std::string& productFolder) {
   return Result::success();
 }
 
+void UpdateBackup::recordMade(const std::string& relative, bool folder) {
+  if (!held()) return;
+  (folder ? journal_.madeFolders : journal_.madeFiles).push_back(relative);
+  append(journalMadeLine(relative, folder), false);
+}
+
 void UpdateBackup::markExtracted() {
   journal_.extracted = true;
   append("extracted\n", true);
@@ -195,31 +244,42 @@ void UpdateBackup::discard() {
   backup_.clear();
 }
 
-int recoverInterruptedUpdates(const std::string& productFolder, const LogLine& log) {
+Result recoverInterruptedUpdates(const std::string& productFolder, const LogLine& log) {
   std::wstring product = toWide(CP_UTF8, productFolder);
-  if (product.empty()) return 0;
+  if (product.empty()) return Result::success();
   if (product.back() != L'\\') product += L'\\';
   const DWORD attributes = GetFileAttributesW(withoutSeparator(product).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || isLink(attributes)) {
-    return 0;
+    return Result::success();
   }
-  std::vector<std::wstring> backups;
+  struct Found {
+    std::wstring folder;
+    ULONGLONG made = 0;
+  };
+  std::vector<Found> backups;
+  int left = 0;
   {
     WIN32_FIND_DATAW entry{};
     ScopedFind find(FindFirstFileW((product + kBackupFolderPrefix + L"*").c_str(), &entry));
-    if (!find) return 0;
+    if (!find) return Result::success();
     do {
       const std::string name = toUtf8(entry.cFileName);
       if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || isLink(entry.dwFileAttributes)) {
         if (log) log(formatted("update backup %s: not a folder of ours, left alone", name.c_str()));
+        ++left;
         continue;
       }
-      backups.push_back(product + entry.cFileName + L"\\");
+      backups.push_back({product + entry.cFileName + L"\\",
+                         (static_cast<ULONGLONG>(entry.ftCreationTime.dwHighDateTime) << 32) |
+                             entry.ftCreationTime.dwLowDateTime});
     } while (FindNextFileW(find.get(), &entry));
   }
+  // A later update set aside what an earlier one had written: it goes back
+  // first, and the earlier one's files then return over it.
+  std::stable_sort(backups.begin(), backups.end(), [](const Found& a, const Found& b) { return a.made > b.made; });
 
-  int recovered = 0;
-  for (const std::wstring& backup : backups) {
+  for (const Found& found : backups) {
+    const std::wstring& backup = found.folder;
     const std::string name = toUtf8(withoutSeparator(backup));
     ScopedHandle file(CreateFileW((backup + kJournalName).c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -238,6 +298,7 @@ int recoverInterruptedUpdates(const std::string& productFolder, const LogLine& l
     std::optional<Journal> journal = readJournal(text);
     if (!journal) {
       if (log) log(formatted("update backup %s: no journal of ours, left alone", name.c_str()));
+      ++left;
       continue;
     }
     if (journal->takenBack()) {
@@ -250,13 +311,17 @@ int recoverInterruptedUpdates(const std::string& productFolder, const LogLine& l
       const bool all = putBack(product, backup, *journal, mark, log);
       if (log) log(formatted("update backup %s: an update ended half-way, taken back%s", name.c_str(),
                              all ? "" : "; some files are still in the backup"));
-      if (!all) continue;
+      if (!all) {
+        ++left;
+        continue;
+      }
     } else if (log) {
       log(formatted("update backup %s: an update ended after its files were in place, kept", name.c_str()));
     }
     file.reset();
     deleteBackup(backup, *journal);
-    ++recovered;
   }
-  return recovered;
+  if (left == 0) return Result::success();
+  if (log) log(formatted("update backup: %d backups of earlier updates could not be put right", left));
+  return Result::failure(ErrorCode::kExtractionFailed, kNoBackup);
 }

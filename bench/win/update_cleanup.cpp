@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     bench::Stopwatch watch;
     {
       UpdateBackup backup;
-      const Result aside = backup.setPreviousFilesAside(folder);
+      const Result aside = backup.setPreviousFilesAside(folder, CleanupScope::everything());
       if (!aside.ok()) {
         std::fprintf(stderr, "update_cleanup: %s\n", aside.text.c_str());
         return 1;

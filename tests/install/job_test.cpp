@@ -45,6 +45,9 @@ class FakeSteps : public InstallSteps {
         }
         return Result::success();
       };
+  // What putting earlier updates right answers, try by try; success once
+  // they run out.
+  std::vector<Result> recoveries;
   Result packageCheck;
   Result extraction;
   Result cleanUp;
@@ -108,7 +111,10 @@ class FakeSteps : public InstallSteps {
   }
   Result recoverInterruptedUpdates(const std::string& folder) override {
     calls.push_back("recovery " + folder);
-    return Result::success();
+    if (recoveries.empty()) return Result::success();
+    Result next = recoveries.front();
+    recoveries.erase(recoveries.begin());
+    return next;
   }
   Result setPreviousFilesAside(const std::string& folder) override {
     calls.push_back("clean-up " + folder);
@@ -505,6 +511,36 @@ TEST(InstallJob, AFailedUpdateIsTakenBack) {
     ASSERT_EQ(steps.ends.size(), 1u);
     EXPECT_EQ(steps.ends[0].text.substr(0, c.text.size()), c.text) << steps.ends[0].text;
   }
+}
+
+// A backup an earlier update left is put right before another is made; one
+// that a running copy kept busy is tried again once the copies are ended;
+// one that cannot be put right at all ends the run before its clean-up.
+TEST(InstallJob, NoCleanUpOverABackupThatIsStillThere) {
+  const Result left = Result::failure(ErrorCode::kExtractionFailed, "TSetUnzipBaseDir error code03");
+  {
+    FakeSteps steps;
+    steps.recoveries = {left};
+    const Ran ran = run(steps);
+    EXPECT_TRUE(ran.outcome.installed());
+    const std::vector<std::string> before{"end running copies Korvane.exe", "recovery D:\\Apps\\Korvane",
+                                          "clean-up D:\\Apps\\Korvane"};
+    const auto at = std::search(steps.calls.begin(), steps.calls.end(), before.begin(), before.end());
+    EXPECT_NE(at, steps.calls.end()) << "recovered again between the copies' end and the clean-up";
+  }
+  FakeSteps steps;
+  steps.recoveries = {left, left};
+  const Ran ran = run(steps);
+  EXPECT_FALSE(ran.outcome.installed());
+  EXPECT_EQ(ran.seen.events, (std::vector<int32_t>{1, 2, kPosition, 3, -3}));
+  EXPECT_EQ(ran.outcome.failedStep, InstallStep::kRecovery);
+  EXPECT_FALSE(steps.called("clean-up"));
+  EXPECT_FALSE(steps.called("extraction"));
+  EXPECT_FALSE(steps.called("restore"));
+  EXPECT_FALSE(steps.called("registration"));
+  ASSERT_EQ(steps.ends.size(), 1u);
+  EXPECT_EQ(steps.ends[0].text, "TSetUnzipBaseDir error code03GetLastError():0 size 4096");
+  EXPECT_FALSE(steps.made) << "the package outlived the run";
 }
 
 TEST(InstallJob, BestEffortStepsNeverFailTheInstallation) {

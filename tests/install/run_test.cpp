@@ -278,7 +278,7 @@ TEST_F(InstallRun, PackageThatIsNoArchiveEndsInExtractionFailure) {
   EXPECT_EQ(kept, "old program");
   const std::string error = errorOf(endReport());
   const std::string opening =
-      "OpenZip error code 02 " + withTemporaryFolderHidden(packagePath, temporaryFolder()) + " ";
+      "OpenZip error code 02 " + withUserFoldersHidden(packagePath, userFolders()) + " ";
   EXPECT_EQ(opening.substr(0, 29), "OpenZip error code 02 %TEMP%\\");
   EXPECT_EQ(error.substr(0, opening.size()), opening) << error;
   std::smatch match;
@@ -480,6 +480,11 @@ TEST_F(InstalledProduct, TheRunningProductIsEndedAndReplaced) {
 // untouched, and no backup is left behind.
 class FailedUpdate : public InstalledProduct {
  protected:
+  // The user's settings, and files the user added, beside the product's and
+  // in folders of its own.
+  static constexpr const char* kUsersFiles[] = {"set.ini", "notes of mine.txt", "data\\mine.txt",
+                                                "plugins\\extra.dll"};
+
   struct FileState {
     std::string bytes;
     DWORD attributes = 0;
@@ -498,8 +503,10 @@ class FailedUpdate : public InstalledProduct {
   // The user's settings, a file of the user's, and an old file marked
   // read-only and hidden: all must come back as they were.
   void addUsersFiles() {
-    { std::ofstream(productFolder() + "\\set.ini") << "[user]\nlanguage=de\n"; }
-    { std::ofstream(productFolder() + "\\notes of mine.txt") << "do not lose this"; }
+    for (const char* name : kUsersFiles) {
+      std::filesystem::create_directories(std::filesystem::path(productFolder() + "\\" + name).parent_path());
+      std::ofstream(productFolder() + "\\" + name) << "the user's " << name;
+    }
     ASSERT_TRUE(SetFileAttributesA((productFolder() + "\\data\\config.ini").c_str(),
                                    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
     before = productNow();
@@ -533,13 +540,15 @@ class FailedUpdate : public InstalledProduct {
     EXPECT_TRUE(product.running()) << "the old Korvane.exe does not start";
   }
 
-  // The settings the clean-up keeps, whatever version is installed. (Other
-  // files of the user's in the product folder go with a finished update,
-  // as the clean-up always took them.)
-  void expectSettingsKept() {
+  // The settings the clean-up keeps and the files the user added,
+  // whatever version is installed: the clean-up takes only what the list of
+  // the product's files names.
+  void expectUsersFilesKept() {
     const Product now = productNow();
-    ASSERT_TRUE(now.count("set.ini"));
-    EXPECT_TRUE(now.at("set.ini") == before.at("set.ini"));
+    for (const char* name : kUsersFiles) {
+      ASSERT_TRUE(now.count(name)) << name;
+      EXPECT_TRUE(now.at(name) == before.at(name)) << name;
+    }
   }
 
   Product before;
@@ -550,18 +559,28 @@ const UpdatePoint kUpdatePoints[] = {UpdatePoint::kFirstMove,  UpdatePoint::kHal
                                      UpdatePoint::kBeforeRegistration};
 
 TEST_F(FailedUpdate, AFailureAtAnyPointLeavesTheProductAsItWas) {
+  // Made by another program while the update runs: taking the update back
+  // removes what the update made, never this.
+  const std::string others = productFolder() + "\\made by another program.txt";
   for (const UpdatePoint point : kUpdatePoints) {
     SCOPED_TRACE(static_cast<int>(point));
     offer("korvane-9.3.0.zip", "9.3.0");
-    setUpdatePointHookForTesting([point](UpdatePoint passed) { return passed != point; });
+    setUpdatePointHookForTesting([&](UpdatePoint passed) {
+      if (passed == UpdatePoint::kFirstEntry) std::ofstream(others) << "not the update's";
+      return passed != point;
+    });
     EXPECT_FALSE(run());
     setUpdatePointHookForTesting(nullptr);
     ASSERT_FALSE(stages().empty());
     EXPECT_EQ(stages().back(), -3);
+    if (point >= UpdatePoint::kFirstEntry) {
+      EXPECT_EQ(readFile(others), "not the update's");
+      std::filesystem::remove(others);
+    }
     expectAsBefore();
   }
   expectUpdate();
-  expectSettingsKept();
+  expectUsersFilesKept();
 }
 
 // Ended from outside at each point, as a killed installer or a restarted
@@ -594,16 +613,16 @@ TEST_F(FailedUpdate, AnUpdateEndedFromOutsideIsPutRightByTheNextRun) {
     if (static_cast<int>(point) % 2 == 1) {
       expectUpdate();
       EXPECT_TRUE(backupsLeft().empty());
-      expectSettingsKept();
+      expectUsersFilesKept();
       offer("korvane.zip", "9.2.190");
       ASSERT_TRUE(run());
       addUsersFiles();
       continue;
     }
-    EXPECT_EQ(recoverInterruptedUpdates(productFolder()), 1);
+    EXPECT_TRUE(recoverInterruptedUpdates(productFolder()).ok());
     EXPECT_TRUE(backupsLeft().empty());
     if (kept) {
-      expectSettingsKept();
+      expectUsersFilesKept();
       EXPECT_TRUE(productNow().at("Korvane.exe").bytes != before.at("Korvane.exe").bytes) << "the new files went";
       RunningProduct product(productFolder());
       EXPECT_TRUE(product.running());
@@ -612,7 +631,7 @@ TEST_F(FailedUpdate, AnUpdateEndedFromOutsideIsPutRightByTheNextRun) {
     }
     // The next run installs, and the cases go on from the old version again.
     expectUpdate();
-    expectSettingsKept();
+    expectUsersFilesKept();
     offer("korvane.zip", "9.2.190");
     ASSERT_TRUE(run());
     addUsersFiles();
@@ -685,8 +704,10 @@ TEST_F(FailedUpdate, AnEntryLargerThanItSaysTakesTheUpdateBack) {
 }
 
 // A backup folder whose journal names a path outside the product folder is
-// not ours: nothing is moved, deleted or put back anywhere.
-TEST_F(FailedUpdate, AJournalThatLeadsOutsideChangesNothing) {
+// not ours: nothing is moved, deleted or put back anywhere. And while it is
+// there no update makes a backup of its own over it: each fails before its
+// clean-up, with everything as it was.
+TEST_F(FailedUpdate, ABackupThatCannotBePutRightStopsEveryUpdateBeforeItsCleanUp) {
   const std::string outside = scratch.file("outside.txt");
   { std::ofstream(outside) << "outside"; }
   const std::string planted = productFolder() + "\\~korvane-update-planted";
@@ -696,17 +717,26 @@ TEST_F(FailedUpdate, AJournalThatLeadsOutsideChangesNothing) {
     std::ofstream journal(planted + "\\journal.txt", std::ios::binary);
     journal << "korvane update journal 1\nmove 0 ..\\..\\outside.txt\ncleared\n";
   }
-  Product withPlanted = productNow();
-  EXPECT_EQ(recoverInterruptedUpdates(productFolder()), 0);
-  EXPECT_TRUE(productNow() == withPlanted);
-  std::string kept;
-  std::getline(std::ifstream(outside), kept);
-  EXPECT_EQ(kept, "outside");
-  // And an update over it leaves it alone too.
+  before = productNow();
+  EXPECT_FALSE(recoverInterruptedUpdates(productFolder()).ok());
+  EXPECT_TRUE(productNow() == before);
+  EXPECT_EQ(readFile(outside), "outside");
+
+  offer("korvane-9.3.0.zip", "9.3.0");
+  EXPECT_FALSE(run());
+  EXPECT_EQ(stages(), (std::vector<int32_t>{1, 2, 3, -3}));
+  EXPECT_EQ(outcome.failedStep, InstallStep::kRecovery);
+  EXPECT_EQ(errorOf(endReport()).substr(0, 29), "TSetUnzipBaseDir error code03");
+  EXPECT_TRUE(productNow() == before) << "the update touched the product";
+  EXPECT_EQ(readFile(outside), "outside");
+  std::string folder, version;
+  ASSERT_EQ(readProductRegistration(folder, version), 0);
+  EXPECT_EQ(version, "9.2.190");
+
+  // Gone (an administrator took it away): the next update runs.
+  std::filesystem::remove_all(planted);
   expectUpdate();
-  EXPECT_TRUE(std::filesystem::exists(planted + "\\0"));
-  std::getline(std::ifstream(outside), kept);
-  EXPECT_EQ(kept, "outside");
+  expectUsersFilesKept();
 }
 
 // 64 MB through a line that breaks every 8 MB, stalls once and then is

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/win_handles.h"
-#include "product/manifest.h"
+#include "rollback/manifest.h"
 #include "product/uninstall.h"
 #include "tests/support/scratch.h"
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "rollback/journal.h"
 
@@ -50,9 +51,37 @@ TEST(Journal, ANameThatLeavesTheFolderOrAnUnknownLineIsNotOurs) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(readJournal(journalOf(text)));
   }
-  EXPECT_FALSE(readJournal("korvane update journal 2\n"));
+  EXPECT_FALSE(readJournal("korvane update journal 3\n"));
   EXPECT_FALSE(readJournal(""));
   EXPECT_FALSE(readJournal(kJournalFirstLine));  // not even its first line finished
+}
+
+// What the extraction made is named one by one as it is made: a restore
+// removes exactly those, never a file another program made afterwards.
+TEST(Journal, NamesWhatTheExtractionMade) {
+  const std::optional<Journal> journal =
+      readJournal(journalOf(journalMoveLine(0, "Korvane.exe") + "cleared\n" + journalMadeLine("plugins", true) +
+                            journalMadeLine("plugins\\new.dll", false) + journalMadeLine("Korvane.exe", false) +
+                            "made half-wri"));
+  ASSERT_TRUE(journal);
+  EXPECT_EQ(journal->version, 2);
+  EXPECT_EQ(journal->madeFiles, (std::vector<std::string>{"plugins\\new.dll", "Korvane.exe"}));
+  EXPECT_EQ(journal->madeFolders, std::vector<std::string>{"plugins"});
+  for (const char* line : {"made ..\\outside.txt\n", "made C:\\Windows\\x.dll\n", "made-folder \n", "made\n"}) {
+    SCOPED_TRACE(line);
+    EXPECT_FALSE(readJournal(journalOf(line)));
+  }
+}
+
+// An older installer's journal names only its moves: still ours to put
+// right, though nothing in it may say what its extraction made.
+TEST(Journal, AnOlderInstallersJournalIsStillRead) {
+  const std::string older = std::string(kOlderJournalFirstLine) + "\n" + journalMoveLine(0, "a.txt") + "cleared\n";
+  const std::optional<Journal> journal = readJournal(older);
+  ASSERT_TRUE(journal);
+  EXPECT_EQ(journal->version, 1);
+  EXPECT_EQ(journal->moves.size(), 1u);
+  EXPECT_FALSE(readJournal(older + journalMadeLine("b.txt", false)));
 }
 
 }  // namespace

@@ -2,10 +2,9 @@
 // package's root, one path per line relative to the product folder, "\" or
 // "/" between folders and a separator at the end of a folder's path. The
 // uninstaller removes what the list names and nothing else, so the files the
-// user keeps or adds in the product folder stay.
+// user keeps or adds in the product folder stay; the next update's clean-up
+// takes what it names, and not the user's files either. Portable.
 #pragma once
-
-#include <windows.h>
 
 #include <cstdint>
 #include <optional>
@@ -30,7 +29,7 @@ struct ManifestEntry {
 // a "." or ".." component, a component ending in a dot or a blank (Windows
 // drops those: ".. " is ".."), a character no file name holds (controls,
 // < > : " | ? *; ":" also opens a file's streams), a device name (CON,
-// NUL.txt, COM1, ...), or MAX_PATH characters or more. The names kept for the
+// NUL.txt, COM1, ...), or 260 characters (MAX_PATH) or more. The names kept for the
 // user ("set.ini", "hw.db", "korvane.zip", any case, at any depth) are never
 // taken either.
 std::optional<ManifestEntry> readManifestLine(std::string_view line);
@@ -47,7 +46,8 @@ enum class Removal {
 };
 
 // What the uninstaller does with an entry, from the attributes of what is at
-// its path (INVALID_FILE_ATTRIBUTES when nothing is) and whether any folder
+// its path (Windows' attribute bits; 0xFFFFFFFF, INVALID_FILE_ATTRIBUTES,
+// when nothing is) and whether any folder
 // on the way from the product folder down to it is a link (or no folder):
 // nothing is ever removed through a link, since a link may lead anywhere on
 // the machine and the uninstaller runs elevated.

@@ -1,22 +1,20 @@
-#include "product/manifest.h"
+#include "rollback/manifest.h"
 
 #include <algorithm>
 
 #include "base/ascii.h"
 #include "extract/entry_name.h"
+#include "rollback/previous_files.h"
 
 namespace {
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+// Windows' values, which this portable file cannot take from windows.h.
+constexpr size_t kMaxListedPath = 260;  // MAX_PATH
+constexpr uint32_t kNothingThere = 0xFFFFFFFF;  // INVALID_FILE_ATTRIBUTES
+constexpr uint32_t kLinkBit = 0x400;            // FILE_ATTRIBUTE_REPARSE_POINT
+constexpr uint32_t kFolderBit = 0x10;           // FILE_ATTRIBUTE_DIRECTORY
 
-// The installer's clean-up keeps these for the user; so do we, even when a
-// package of ours once brought one.
-bool isKeptName(std::string_view name) {
-  for (const char* kept : {"set.ini", "hw.db", "korvane.zip"}) {
-    if (equalsIgnoreCase(name, kept)) return true;
-  }
-  return false;
-}
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Empty (a doubled separator) or what Windows trims to something else; the
 // characters no name holds are isSafeEntryName's.
@@ -45,7 +43,7 @@ std::optional<ManifestEntry> readManifestLine(std::string_view line) {
     start = i + 1;
   }
   // The entry is joined to the product folder and handed to the ANSI calls.
-  if (entry.path.size() >= MAX_PATH) return std::nullopt;
+  if (entry.path.size() >= kMaxListedPath) return std::nullopt;
   if (!isSafeEntryName(entry.path) || isKeptName(last)) return std::nullopt;
   return entry;
 }
@@ -66,9 +64,9 @@ std::vector<ManifestEntry> readManifest(std::string_view text) {
 }
 
 Removal removalFor(const ManifestEntry& entry, uint32_t attributes, bool behindLink) {
-  if (behindLink || attributes == INVALID_FILE_ATTRIBUTES) return Removal::Leave;
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return Removal::RemoveLink;
-  const bool isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (behindLink || attributes == kNothingThere) return Removal::Leave;
+  if ((attributes & kLinkBit) != 0) return Removal::RemoveLink;
+  const bool isFolder = (attributes & kFolderBit) != 0;
   if (isFolder != entry.folder) return Removal::Leave;
   return isFolder ? Removal::RemoveFolder : Removal::DeleteFile;
 }
