@@ -34,28 +34,12 @@ std::string proposedInstallFolder() {
 
 namespace {
 
-// The two texts name the same folder, as Windows compares paths.
-bool sameFolder(const std::string& a, const std::string& b) {
-  const auto full = [](const std::string& path) {
-    const std::wstring wide = toWide(CP_UTF8, path);
-    wchar_t buffer[MAX_PATH * 2] = {};
-    const DWORD length = wide.empty() ? 0 : GetFullPathNameW(wide.c_str(), MAX_PATH * 2, buffer, nullptr);
-    std::wstring made(buffer, length < MAX_PATH * 2 ? length : 0);
-    while (made.size() > 3 && made.back() == L'\\') made.pop_back();
-    return made;
-  };
-  const std::wstring left = full(a);
-  const std::wstring right = full(b);
-  return !left.empty() && CompareStringOrdinal(left.c_str(), static_cast<int>(left.size()), right.c_str(),
-                                               static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
-}
-
 // An installation of ours names it: the product key, or the list of the
 // product's files lying in it.
 bool namedByOurInstallation(const std::string& product) {
   std::string folder;
   std::string version;
-  if (readProductRegistration(folder, version) == 0 && sameFolder(productFolderOf(folder), product)) return true;
+  if (readProductRegistration(folder, version) == 0 && sameFolderPath(productFolderOf(folder), product)) return true;
   const DWORD attributes = GetFileAttributesW(toWide(CP_UTF8, product + "\\" + kManifestName).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;

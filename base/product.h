@@ -40,4 +40,7 @@ struct ProductRegistration {
   std::string version;  // may be empty
   std::string publisher;
   std::string helpLink;
+  // The uninstaller the uninstall entry names; empty: the one in the product
+  // folder.
+  std::string uninstaller;
 };

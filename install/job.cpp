@@ -211,8 +211,10 @@ void Run::installed() {
     return;
   }
   observer_.stage(InstallStage::Registering);
-  const ProductRegistration registration{request_.chosenFolder, request_.product.name, outcome_.version,
-                                         request_.product.publisher, request_.product.helpLink};
+  // The uninstaller to name is the steps' to keep.
+  const ProductRegistration registration{request_.chosenFolder,       request_.product.name,
+                                         outcome_.version,            request_.product.publisher,
+                                         request_.product.helpLink, {}};
   if (ended(InstallStep::kRegistration, steps_.registerProduct(registration)).ok()) {
     steps_.pause(kUninstallEntryPauseMs);
   }

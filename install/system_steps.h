@@ -69,6 +69,12 @@ class SystemSteps final : public InstallSteps {
   bool packageMayGrow(size_t size);
   // Whether the product's programs, as installed, are still the maker's.
   Result checkInstalledPrograms(const std::string& productFolder);
+  // The product folder's uninstaller copied where only administrators write
+  // (system/data_folder.h), its signature checked as it lies there: what the
+  // uninstall entry names, so that no user who may change a folder above the
+  // product folder can swap what Settings runs elevated. Its path, or empty
+  // when none could be kept (then `why` says why).
+  std::string keepUninstaller(const std::string& productFolder, std::string& why);
 
   LogLine log_;
   HeldFile package_;

@@ -20,6 +20,7 @@
 #include "service/http.h"
 #include "service/telemetry.h"
 #include "service/version_check.h"
+#include "system/data_folder.h"
 #include "system/folder_rights.h"
 #include "system/processes.h"
 #include "system/registration.h"
@@ -277,7 +278,76 @@ Result SystemSteps::createLinks(const std::string& program, const std::string& n
 }
 
 Result SystemSteps::registerProduct(const ProductRegistration& registration) {
-  return writeProductRegistration(registration);
+  ProductRegistration written = registration;
+  std::string why;
+  written.uninstaller = keepUninstaller(productFolderOf(registration.chosenFolder), why);
+  if (written.uninstaller.empty()) {
+    if (log_) log_(formatted("the uninstaller could not be kept: %s", why.c_str()));
+    // One kept by an earlier installation removes this one as well: it
+    // reads the product folder's list.
+    std::string kept;
+    if (dataFolder(DataFolder::kUninstall, kept).ok() && pathExists(kept + kUninstallerName)) {
+      written.uninstaller = kept + kUninstallerName;
+    }
+  }
+  return writeProductRegistration(written);
+}
+
+std::string SystemSteps::keepUninstaller(const std::string& productFolder, std::string& why) {
+  if (!packageHasUninstaller_) {
+    why = "the package brought none";
+    return {};
+  }
+  std::string folder;
+  if (Result made = dataFolder(DataFolder::kUninstall, folder, log_); !made.ok()) {
+    why = made.text;
+    return {};
+  }
+  const std::wstring source = toWide(CP_UTF8, productFolder + "\\" + kUninstallerName);
+  const std::string target = folder + kUninstallerName;
+  // Written new beside it, checked as it lies there, then moved over the
+  // old one: the name never holds half a program.
+  const std::string fresh = folder + kUninstallerName + ".new-" + randomName(12);
+  const std::wstring freshWide = toWide(CP_UTF8, fresh);
+  {
+    const ScopedHandle from(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    const ScopedHandle to(CreateFileW(freshWide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                      nullptr));
+    if (!from || !to) {
+      why = formatted("it cannot be copied (Win32 error %lu)", GetLastError());
+      if (to) DeleteFileW(freshWide.c_str());
+      return {};
+    }
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+      DWORD read = 0;
+      DWORD written = 0;
+      if (!ReadFile(from.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) ||
+          (read > 0 && (!WriteFile(to.get(), buffer.data(), read, &written, nullptr) || written != read))) {
+        why = formatted("it cannot be copied (Win32 error %lu)", GetLastError());
+        break;
+      }
+      if (read == 0) break;
+    }
+  }
+  if (why.empty()) {
+    const ScopedHandle held(CreateFileW(freshWide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!held) {
+      why = formatted("its copy cannot be held (Win32 error %lu)", GetLastError());
+    } else if (isMakersSignature(held.get(), fresh, why)) {
+      why.clear();
+    }
+  }
+  if (why.empty() && !MoveFileExW(freshWide.c_str(), toWide(CP_UTF8, target).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    why = formatted("it cannot take the place of the kept one (Win32 error %lu)", GetLastError());
+  }
+  if (!why.empty()) {
+    DeleteFileW(freshWide.c_str());
+    return {};
+  }
+  return target;
 }
 
 void SystemSteps::pause(int milliseconds) {

@@ -1,6 +1,7 @@
 #include "product/private_copy.h"
 
 #include <memory>
+#include <vector>
 
 #include "base/wide_text.h"
 #include "system/folder_rights.h"
@@ -65,19 +66,16 @@ bool PrivateCopy::make(const std::string& source, const std::string& folder, con
   return false;
 }
 
-void removeLeftCopies(const std::string& temp, const std::string& prefix) {
-  const std::wstring folder = toWide(CP_UTF8, temp) + L"\\";
+void removeLeftCopies(const std::string& folder) {
+  const std::wstring base = toWide(CP_UTF8, folder) + L"\\";
   WIN32_FIND_DATAW entry{};
-  const ScopedFind find(FindFirstFileW((folder + toWide(CP_UTF8, prefix) + L"*").c_str(), &entry));
+  const ScopedFind find(FindFirstFileW((base + L"*").c_str(), &entry));
   if (!find) return;
   do {
-    const std::wstring path = folder + entry.cFileName;
-    const bool link = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      DeleteFileW(path.c_str());  // an older run's plain copy, or a link
-      continue;
-    }
-    if (!link) {
+    const std::wstring name = entry.cFileName;
+    if (name == L"." || name == L".." || (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) continue;
+    const std::wstring path = base + name;
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
       WIN32_FIND_DATAW inner{};
       const ScopedFind files(FindFirstFileW((path + L"\\*").c_str(), &inner));
       if (files) {
@@ -87,6 +85,44 @@ void removeLeftCopies(const std::string& temp, const std::string& prefix) {
         } while (FindNextFileW(files.get(), &inner));
       }
     }
-    RemoveDirectoryW(path.c_str());  // a junction itself; a folder once empty
+    RemoveDirectoryW(path.c_str());  // a link itself; a folder once empty
   } while (FindNextFileW(find.get(), &entry));
+}
+
+void removeCopiesLeftInTemp(const std::string& temp, const std::string& prefix, const std::string& name) {
+  const std::wstring base = toWide(CP_UTF8, temp) + L"\\";
+  const std::wstring file = toWide(CP_UTF8, name);
+  std::vector<std::wstring> found;
+  {
+    WIN32_FIND_DATAW entry{};
+    const ScopedFind find(FindFirstFileW((base + toWide(CP_UTF8, prefix) + L"*").c_str(), &entry));
+    if (!find) return;
+    do {
+      found.emplace_back(entry.cFileName);
+    } while (FindNextFileW(find.get(), &entry));
+  }
+  for (const std::wstring& entry : found) {
+    // Not shared for deleting: nobody renames it or swaps it meanwhile.
+    const ScopedHandle held(CreateFileW((base + entry).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!held || !GetFileInformationByHandle(held.get(), &information)) continue;
+    const bool folder = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+    if (folder) {
+      DWORD error = ERROR_SUCCESS;
+      const ScopedHandle inside(openInFolder(held.get(), file, DELETE | FILE_READ_ATTRIBUTES,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, error));
+      BY_HANDLE_FILE_INFORMATION innerInformation{};
+      // One that still runs refuses, and waits for the next time.
+      if (inside && GetFileInformationByHandle(inside.get(), &innerInformation) &&
+          ((innerInformation.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+           (innerInformation.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
+        deleteThroughHandle(inside.get());
+      }
+    }
+    // A file, a link, or the folder once empty (otherwise it refuses).
+    deleteThroughHandle(held.get());
+  }
 }

@@ -1,7 +1,7 @@
 // A program's copy that nobody but administrators can change: the
-// uninstaller's, which runs elevated from the user's temporary folder, where
-// any of the user's programs could otherwise replace it between its making
-// and its start. Windows only; paths are UTF-8.
+// uninstaller's, which runs elevated from a copy of itself (its own file
+// cannot be deleted while it runs), and which no other program may replace
+// between its making and its start. Windows only; paths are UTF-8.
 #pragma once
 
 #include <windows.h>
@@ -37,7 +37,17 @@ class PrivateCopy {
   ScopedHandle held_;
 };
 
-// Removes what copies of earlier runs left in `temp`: the folders named
-// `prefix`... with their files, and plain files of that name. Links are
-// removed themselves, never followed; what is in use stays.
-void removeLeftCopies(const std::string& temp, const std::string& prefix);
+// Removes what copies of earlier runs left in `folder` (the uninstaller's
+// folder under ProgramData, where only administrators write): each folder
+// of a copy with its file. Links are removed themselves, never followed;
+// what is in use stays; files directly in `folder` (the kept uninstaller)
+// stay.
+void removeLeftCopies(const std::string& folder);
+
+// Removes what older uninstallers left in the user's temporary folder
+// `temp`: files named `prefix`..., and the file `name` in folders named so
+// with the folder once empty. Each is opened without following a link (a
+// link there goes itself) and deleted through its handle; a folder is held
+// while its one file is opened inside it, never walked and never looked up
+// again by its name.
+void removeCopiesLeftInTemp(const std::string& temp, const std::string& prefix, const std::string& name);

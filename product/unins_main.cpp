@@ -1,29 +1,37 @@
-// unins000.exe, Korvane's uninstaller: the package brings it and the
-// uninstall entry names it.
+// unins000.exe, Korvane's uninstaller: the package brings it, the installer
+// keeps a copy of it where only administrators write
+// (%ProgramData%\Korvane\Uninstall), and the uninstall entry names that copy.
 //
 //   unins000.exe [/S]
-//       Asks first (not with /S), then hands over to a copy of itself in the
-//       temporary folder and waits until the copy has removed everything but
-//       this program's own file.
-//   COPY "/product=FOLDER" [/parent=HANDLE /done=HANDLE] [/S]
+//       Takes the installation lock (system/installation_lock.h) and asks
+//       first (not with /S), then hands over to a copy of itself and waits
+//       until the copy has removed everything but this program's own file.
+//       The product folder is the one the product key names when this is
+//       the kept copy, else the folder this program lies in.
+//   COPY "/product=FOLDER" [/parent=HANDLE /done=HANDLE /lock=HANDLE] [/S]
 //       The removal: ends running copies of Korvane, removes what the
-//       package's manifest names in FOLDER, both links and both registry
-//       keys; once the first run has ended, its file too and FOLDER when
-//       nothing is left in it; then says what went (not with /S). Started by
-//       hand, without /parent, it asks first as well.
+//       package's manifest names in FOLDER (only while FOLDER still carries
+//       the rights the installer gave it: else only the links and keys go),
+//       both links and both registry keys; once the first run has ended, its
+//       file too, the kept copy, and FOLDER when nothing is left in it; then
+//       says what went (not with /S). Started by hand, without /parent, it
+//       takes the lock and asks first as well.
 //
 // Exit codes: 0 removed; 1 the user said no, nothing changed; 2 nothing could
 // be done (no manifest, the folder is a link, no copy could start); 3 the
-// copy ended without saying it was done.
+// copy ended without saying it was done; 4 an installation is running,
+// nothing changed.
 //
 // Why a copy: a running program's file cannot be deleted, and this one lies
-// in the folder it removes. The copy is written into a new folder of the
-// temporary folder that only administrators may enter (product/private_copy.h),
-// held so that nobody can change it until it has started, and that handle,
-// delete-on-close, is handed down to it, so the file goes when the copy ends
-// (Wine deletes it then; Windows may keep a file whose image is still mapped
-// while the last handle closes); every first run also deletes what copies of
-// earlier runs left behind.
+// in the folder it removes (or is the kept copy, which goes too). The copy is
+// written into a new folder below %ProgramData%\Korvane\Uninstall that only
+// administrators may enter (product/private_copy.h), held so that nobody can
+// change it until it has started, and that handle, delete-on-close, is handed
+// down to it, so the file goes when the copy ends (Wine deletes it then;
+// Windows may keep a file whose image is still mapped while the last handle
+// closes); every first run also deletes what copies of earlier runs left
+// behind there, and, file by file, what older uninstallers left in the
+// temporary folder.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -37,22 +45,30 @@
 
 #include "base/ascii.h"
 #include "base/product.h"
-#include "rollback/update_backup.h"
 #include "base/wide_text.h"
 #include "base/win_handles.h"
 #include "product/private_copy.h"
 #include "product/uninstall.h"
+#include "rollback/update_backup.h"
+#include "system/data_folder.h"
 #include "system/dll_search.h"
+#include "system/folder_rights.h"
+#include "system/installation_lock.h"
+#include "system/redirection_trust.h"
+#include "system/registration.h"
 #include "system/utilities.h"
 
 namespace {
 
 // The exit codes.
-enum class Outcome { Removed = 0, AnsweredNo = 1, CannotRun = 2, Unfinished = 3 };
+enum class Outcome { Removed = 0, AnsweredNo = 1, CannotRun = 2, Unfinished = 3, InstallationRunning = 4 };
 
 constexpr wchar_t kTitle[] = L"Korvane Uninstall";
 constexpr wchar_t kQuestion[] = L"Remove Korvane and all of its components?";
-constexpr char kCopyPrefix[] = "Korvane-uninstall-";
+constexpr wchar_t kInstallationRunning[] = L"Korvane Setup is running. Try again when it has finished.";
+// What older uninstallers left in the temporary folder was named so.
+constexpr char kOldCopyPrefix[] = "Korvane-uninstall-";
+constexpr char kProgramFile[] = "unins000.exe";
 
 // Bounds of the waits: the whole removal as the first run sees it, the first
 // run's end once it has been told, and running copies of the product.
@@ -67,6 +83,7 @@ struct Options {
   std::string product;  // given to the copy only
   ScopedHandle parent;  // the first run, which ends once told
   ScopedHandle done;    // set when everything but the first run's file is gone
+  ScopedHandle lock;    // the installation lock, which the first run holds
 };
 
 std::optional<std::string_view> valueOf(std::string_view argument, std::string_view name) {
@@ -99,6 +116,8 @@ Options readOptions(int argc, wchar_t** argv) {
       options.parent.reset(handleFrom(*parent));
     } else if (const auto done = valueOf(argument, "/done=")) {
       options.done.reset(handleFrom(*done));
+    } else if (const auto lock = valueOf(argument, "/lock=")) {
+      options.lock.reset(handleFrom(*lock));
     }
   }
   return options;
@@ -126,6 +145,7 @@ bool userAgrees() { return MessageBoxW(nullptr, kQuestion, kTitle, MB_YESNO | MB
 
 // Why nothing can be removed from `folder`; empty when the removal may start.
 std::string refusal(const std::string& folder) {
+  if (folder.empty()) return "Korvane cannot be removed: no installation of it is recorded.";
   if (!isRealFolder(folder)) {
     return "Korvane cannot be removed: " + folder + " is missing or a link to another place.";
   }
@@ -134,6 +154,45 @@ std::string refusal(const std::string& folder) {
            ") is missing from " + folder + ".";
   }
   return {};
+}
+
+// The folder of the kept uninstaller, ending in a backslash; empty when it
+// cannot be had.
+std::string keptFolder() {
+  std::string folder;
+  return dataFolder(DataFolder::kUninstall, folder).ok() ? folder : std::string();
+}
+
+// The product folder this run removes: the one the product key names when
+// this is the kept copy (which lies in no product folder), else this
+// program's own.
+std::string productFolderFor(const std::string& program) {
+  const std::string own = program.substr(0, program.rfind('\\'));
+  const std::string kept = keptFolder();
+  if (kept.empty() || !sameFolderPath(own, kept)) return own;
+  std::string chosen;
+  std::string version;
+  return readProductRegistration(chosen, version) == 0 ? productFolderOf(chosen) : std::string();
+}
+
+// Whether `folder` still carries the rights the installer gave it: a folder
+// a user may have changed since can hold anything by any name, and its list
+// may name what is not the product's.
+bool stillOurs(const std::string& folder) {
+  const ScopedHandle handle(CreateFileW(toWide(CP_UTF8, folder).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!handle || reachedThroughLink(folder, handle.get())) return false;
+  const std::string parent = folder.substr(0, folder.rfind('\\'));
+  return isOurs(rightsOf(handle.get()), volumeKeepsRights(parent), true);
+}
+
+// One installation at a time, the removal counting as one: true, once it
+// has been said, when another holds the lock.
+bool installationRuns(const Options& options, const InstallationLock& lock) {
+  if (lock.held()) return false;
+  if (!options.silent) MessageBoxW(nullptr, kInstallationRunning, kTitle, MB_OK | MB_SETFOREGROUND | MB_ICONWARNING);
+  return true;
 }
 
 // Starts `program` in `folder`, handing down `inherited` and no other handle.
@@ -163,8 +222,10 @@ ScopedHandle startHandingDown(const std::string& program, std::string commandLin
 
 Outcome handOver(const Options& options) {
   const std::string program = ownPath();
-  const std::string folder = program.substr(0, program.rfind('\\'));
   const std::string temp = withoutTrailingSeparators(temporaryFolder());
+  const InstallationLock lock = InstallationLock::take();
+  if (installationRuns(options, lock)) return Outcome::InstallationRunning;
+  const std::string folder = productFolderFor(program);
   // Nothing of ours may keep the product folder busy.
   SetCurrentDirectoryW(toWide(CP_UTF8, temp).c_str());
   if (const std::string why = refusal(folder); !why.empty()) {
@@ -173,32 +234,38 @@ Outcome handOver(const Options& options) {
   }
   if (!options.silent && !userAgrees()) return Outcome::AnsweredNo;
 
-  removeLeftCopies(temp, kCopyPrefix);
+  const std::string copies = keptFolder();
+  if (!copies.empty()) removeLeftCopies(withoutTrailingSeparators(copies));
+  if (!temp.empty()) removeCopiesLeftInTemp(temp, kOldCopyPrefix, kProgramFile);
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   ScopedHandle self;
   DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), self.receive(), SYNCHRONIZE,
                   TRUE, 0);
+  // The copy carries the lock on once this run has ended.
+  ScopedHandle lockHandedDown;
+  DuplicateHandle(GetCurrentProcess(), lock.handle(), GetCurrentProcess(), lockHandedDown.receive(), 0, TRUE,
+                  DUPLICATE_SAME_ACCESS);
   const ScopedHandle done(CreateEventA(&inheritable, TRUE, FALSE, nullptr));
   ScopedHandle copyProcess;
   // Delete-on-close first. A system that will not start a program from a
   // file held so gets a copy that is not, which a later run deletes. Only a
   // copy made and held here is ever started.
   for (const bool deleteOnClose : {true, false}) {
-    if (temp.empty() || !self || !done) break;
+    if (copies.empty() || !self || !done || !lockHandedDown) break;
     // Held until the end of this pass: the copy has started by then, and
     // holds its own.
     PrivateCopy copy;
-    if (!copy.make(program, temp + "\\" + kCopyPrefix + randomName(12), "unins000.exe", deleteOnClose)) continue;
-    std::vector<HANDLE> inherited{self.get(), done.get()};
+    if (!copy.make(program, copies + randomName(12), kProgramFile, deleteOnClose)) continue;
+    std::vector<HANDLE> inherited{self.get(), done.get(), lockHandedDown.get()};
     if (deleteOnClose) inherited.push_back(copy.held());
     const std::string commandLine = "\"" + copy.path() + "\" \"/product=" + folder + "\" /parent=" +
                                     numberOf(self.get()) + " /done=" + numberOf(done.get()) +
-                                    (options.silent ? " /S" : "");
+                                    " /lock=" + numberOf(lockHandedDown.get()) + (options.silent ? " /S" : "");
     copyProcess = startHandingDown(copy.path(), commandLine, temp, inherited);
     if (copyProcess) break;
   }
   if (!copyProcess) {
-    tell(options, "Korvane cannot be removed: the uninstaller could not start from " + temp + ".", MB_ICONERROR);
+    tell(options, "Korvane cannot be removed: the uninstaller could not start from " + copies + ".", MB_ICONERROR);
     return Outcome::CannotRun;
   }
 
@@ -210,7 +277,9 @@ Outcome handOver(const Options& options) {
       // Gone without saying it was done: refused to start, or cut short.
       DWORD code = 0;
       GetExitCodeProcess(copyProcess.get(), &code);
-      return code == static_cast<DWORD>(Outcome::CannotRun) ? Outcome::CannotRun : Outcome::Unfinished;
+      return code == static_cast<DWORD>(Outcome::CannotRun) || code == static_cast<DWORD>(Outcome::InstallationRunning)
+                 ? static_cast<Outcome>(code)
+                 : Outcome::Unfinished;
     }
     default:
       return Outcome::Unfinished;
@@ -234,7 +303,12 @@ std::string summary(const std::string& folder, const RemovedFiles& removed, int 
   return text;
 }
 
-Outcome removeProduct(const Options& options) {
+Outcome removeProduct(Options& options) {
+  // Handed down by the first run, which keeps the lock until it ends; or,
+  // started by hand, taken here.
+  const InstallationLock lock =
+      options.parent ? InstallationLock::adopt(options.lock.take()) : InstallationLock::take();
+  if (installationRuns(options, lock)) return Outcome::InstallationRunning;
   const std::string folder = withoutTrailingSeparators(options.product);
   if (const std::string why = refusal(folder); !why.empty()) {
     tell(options, why, MB_ICONERROR);
@@ -246,7 +320,10 @@ Outcome removeProduct(const Options& options) {
   // read next is then the installed version's.
   endRunningProduct(kProductEndTimeoutMs);
   recoverInterruptedUpdates(folder);
-  const std::vector<ManifestEntry> entries = readInstalledManifest(folder);
+  // A folder that no longer carries our rights may hold anything of
+  // anyone's by the names its list gives: nothing in it is removed.
+  const bool ours = stillOurs(folder);
+  const std::vector<ManifestEntry> entries = ours ? readInstalledManifest(folder) : std::vector<ManifestEntry>();
   RemovedFiles removed;
   removeEntries(folder, entries, removed);
   const int links = removeLinks();
@@ -254,11 +331,19 @@ Outcome removeProduct(const Options& options) {
 
   if (options.done) SetEvent(options.done.get());
   if (options.parent) WaitForSingleObject(options.parent.get(), kFirstRunEndTimeoutMs);
-  // Again: the first run's own file, and the folders it kept from emptying.
+  // Again: the first run's own file, and the folders it kept from emptying;
+  // and the kept copy, which nothing names any more.
   removeEntries(folder, entries, removed);
-  RemoveDirectoryW(toWide(CP_UTF8, folder).c_str());  // only when nothing is left in it
+  if (ours) RemoveDirectoryW(toWide(CP_UTF8, folder).c_str());  // only when nothing is left in it
+  if (const std::string kept = keptFolder(); !kept.empty()) DeleteFileW(toWide(CP_UTF8, kept + kProgramFile).c_str());
 
-  tell(options, summary(folder, removed, links, keys), MB_ICONINFORMATION);
+  std::string said = summary(folder, removed, links, keys);
+  if (!ours) {
+    said += "\n\n" + folder +
+            " no longer carries the rights Korvane Setup gave it, so nothing in it was removed: delete it yourself "
+            "once you know what it holds.";
+  }
+  tell(options, said, MB_ICONINFORMATION);
   return Outcome::Removed;
 }
 
@@ -266,9 +351,12 @@ Outcome removeProduct(const Options& options) {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   restrictDllSearchToSystem32();
+  // Before any path is used: where the system can, no junction a user made
+  // leads this process anywhere.
+  enforceRedirectionTrust();
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  const Options options = readOptions(argv != nullptr ? argc : 0, argv);
+  Options options = readOptions(argv != nullptr ? argc : 0, argv);
   LocalFree(argv);
   return static_cast<int>(options.product.empty() ? handOver(options) : removeProduct(options));
 }

@@ -9,6 +9,7 @@
 #include "base/product.h"
 #include "base/wide_text.h"
 #include "base/win_handles.h"
+#include "rollback/previous_files.h"
 #include "system/processes.h"
 #include "system/registry_access.h"
 
@@ -22,9 +23,6 @@ DWORD attributesOf(const std::string& path) {
 // The installer meets its keys in the 32-bit view (system/registration.cpp);
 // asking for that view explicitly is right for either build of ours.
 constexpr REGSAM kView = KEY_WOW64_32KEY;
-
-// No list of ours comes near this; a bigger file is not ours.
-constexpr DWORD kManifestLimit = 1 << 20;
 
 // A folder on the way from `root` to the entry's last component that is a
 // link, or no folder at all.
@@ -106,16 +104,7 @@ bool isRealFolder(const std::string& path) {
 }
 
 std::vector<ManifestEntry> readInstalledManifest(const std::string& productFolder) {
-  const std::string path = productFolder + "\\" + kManifestName;
-  const ScopedHandle file(
-      CreateFileW(toWide(CP_UTF8, path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-  LARGE_INTEGER size{};
-  if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart > kManifestLimit) return {};
-  std::string text(static_cast<size_t>(size.QuadPart), '\0');
-  DWORD read = 0;
-  if (!ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr)) return {};
-  text.resize(read);
-  return readManifest(text);
+  return readInstalledList(productFolder).value_or(std::vector<ManifestEntry>());
 }
 
 void removeEntries(const std::string& productFolder, const std::vector<ManifestEntry>& entries,

@@ -184,10 +184,9 @@ bool entriesOf(HANDLE folder, std::vector<Entry>& entries) {
   }
 }
 
-// Opens `name` inside the folder open as `folder`, never through a link
-// there (the link itself is opened), with backup intent. Null, with the
-// Win32 error in `error`, when it cannot be.
-HANDLE openInside(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share, DWORD& error) {
+}  // namespace
+
+HANDLE openInFolder(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share, DWORD& error) {
   UNICODE_STRING text{};
   text.Buffer = const_cast<PWSTR>(name.c_str());
   text.Length = text.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
@@ -205,6 +204,13 @@ HANDLE openInside(HANDLE folder, const std::wstring& name, ACCESS_MASK access, U
   return opened;
 }
 
+bool deleteThroughHandle(HANDLE handle) {
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+}
+
+namespace {
+
 // The whole path, "\\?\"-prefixed: a tree a user made may be deeper than
 // MAX_PATH.
 std::wstring longPath(const std::string& path) {
@@ -213,11 +219,6 @@ std::wstring longPath(const std::string& path) {
     return wide.size() > 2 && wide[2] == L'?' ? wide : L"\\\\?\\UNC\\" + wide.substr(2);
   }
   return wide.empty() ? wide : L"\\\\?\\" + wide;
-}
-
-bool deleteThrough(HANDLE handle) {
-  FILE_DISPOSITION_INFO disposition{TRUE};
-  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
 }
 
 // A folder deeper than this is nobody's product.
@@ -242,7 +243,7 @@ void examineInside(HANDLE folder, int depth, Examination& exam) {
     const bool isFolder = !link && (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (!isFolder) exam.found.holdsFiles = true;
     DWORD error = ERROR_SUCCESS;
-    const ScopedHandle inside(openInside(folder, entry.name,
+    const ScopedHandle inside(openInFolder(folder, entry.name,
                                          READ_CONTROL | FILE_READ_ATTRIBUTES | (isFolder ? FILE_LIST_DIRECTORY : 0),
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, error));
     BY_HANDLE_FILE_INFORMATION information{};
@@ -271,7 +272,7 @@ Result takeOverInside(HANDLE folder, const std::string& path, int depth, PSECURI
     // Not shared for deleting: nobody renames it, or swaps it for a link,
     // while it is made ours.
     DWORD error = ERROR_SUCCESS;
-    const ScopedHandle inside(openInside(
+    const ScopedHandle inside(openInFolder(
         folder, entry.name, READ_CONTROL | WRITE_DAC | WRITE_OWNER | DELETE | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY,
         FILE_SHARE_READ | FILE_SHARE_WRITE, error));
     BY_HANDLE_FILE_INFORMATION information{};
@@ -283,7 +284,7 @@ Result takeOverInside(HANDLE folder, const std::string& path, int depth, PSECURI
     const bool link = (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     if (link || (!isFolder && information.nNumberOfLinks > 1)) {
       // The link itself, or this one name of a file that lives elsewhere too.
-      if (!deleteThrough(inside.get())) return folderFailure("cannot remove the link", inner, GetLastError());
+      if (!deleteThroughHandle(inside.get())) return folderFailure("cannot remove the link", inner, GetLastError());
       continue;
     }
     if (const DWORD set = setRights(inside.get(), isFolder ? folderRights : fileRights); set != ERROR_SUCCESS) {
@@ -381,7 +382,8 @@ RightsFacts rightsOf(HANDLE handle) {
     const PSID sid = header->AceType == ACCESS_ALLOWED_ACE_TYPE || denies
                          ? reinterpret_cast<PSID>(const_cast<DWORD*>(&allowed->SidStart))
                          : nullptr;
-    facts.entries.push_back({trusteeFor(sid), !denies, allowed->Mask});
+    facts.entries.push_back(
+        {trusteeFor(sid), !denies, allowed->Mask, sid != nullptr && owner != nullptr && EqualSid(sid, owner)});
   }
   return facts;
 }

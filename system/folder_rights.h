@@ -51,6 +51,17 @@ RightsFacts rightsOf(HANDLE handle);
 // read back. kYes when none can be made there: judged strictly.
 RightsKept volumeKeepsRights(const std::string& folder);
 
+// Opens `name` inside the folder open as `folder`: relative to that handle,
+// so that nothing above it is looked up again, and never through a link
+// there (the link itself is opened), with backup intent. `access` gets
+// SYNCHRONIZE added. Null, with the Win32 error in `error`, when it cannot
+// be opened.
+HANDLE openInFolder(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share, DWORD& error);
+
+// Deletes what is open as `handle` (with DELETE access): a link itself, one
+// name of a file, or an empty folder.
+bool deleteThroughHandle(HANDLE handle);
+
 // Whether the folder open as `opened`, by the path `folder`, is not where
 // its name says: a link in its place (also one the system does not report as
 // one, as Wine's Unix links), or a junction standing for it. What lies above

@@ -16,17 +16,18 @@ Trustee trusteeOf(std::string_view sid) {
   return Trustee::kOther;
 }
 
-bool othersMayChange(const RightsFacts& facts) {
+bool othersMayChange(const RightsFacts& facts, RightsKept kept) {
   if (!facts.hasList) return true;
   for (const AccessEntry& entry : facts.entries) {
     if (!entry.allows || trusted(entry.trustee) || entry.trustee == Trustee::kCreator) continue;
+    if (kept == RightsKept::kNo && entry.namesOwner) continue;
     if ((entry.mask & kChangingAccess) != 0) return true;
   }
   return false;
 }
 
 bool isOurs(const RightsFacts& facts, RightsKept kept, bool root) {
-  if (!facts.read || othersMayChange(facts)) return false;
+  if (!facts.read || othersMayChange(facts, kept)) return false;
   if (kept == RightsKept::kNo) return true;
   return trusted(facts.owner) && (!root || facts.listProtected);
 }

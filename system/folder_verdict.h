@@ -23,6 +23,7 @@ struct AccessEntry {
   Trustee trustee = Trustee::kOther;
   bool allows = true;  // a deny entry only ever takes rights away
   uint32_t mask = 0;   // Windows' access bits
+  bool namesOwner = false;  // the entry is for whoever owns it
 };
 
 // A file's or folder's rights as the system reports them.
@@ -42,16 +43,19 @@ inline constexpr uint32_t kChangingAccess = 0x0002 | 0x0004 | 0x0010 | 0x0040 | 
                                             0x00010000 | 0x00040000 | 0x00080000 |       // DELETE, WRITE_DAC, WRITE_OWNER
                                             0x10000000 | 0x40000000;                    // GENERIC_ALL, GENERIC_WRITE
 
+// Whether the volume keeps what it is given: the owner and the list that
+// were set come back. Windows' NTFS does; a FAT memory stick keeps neither;
+// Wine keeps no owner and makes a list up from the Unix mode, in which the
+// owner is whoever runs, with full control, and only the entry for Everyone
+// tells whether anyone else may write.
+enum class RightsKept { kYes, kNo };
+
 // Whether anyone but Administrators, SYSTEM and TrustedInstaller may change
 // it. An entry for the creator is left aside: only someone who may add to
 // the folder is ever a creator there, and that one is judged by its own
-// entry.
-bool othersMayChange(const RightsFacts& facts);
-
-// Whether the volume keeps what it is given: the owner and the list that
-// were set come back. Windows' NTFS does; a FAT memory stick keeps neither;
-// Wine keeps no owner and makes a list up from the Unix mode.
-enum class RightsKept { kYes, kNo };
+// entry. Where the volume keeps no rights, neither does the owner's own
+// entry count: that owner is made up.
+bool othersMayChange(const RightsFacts& facts, RightsKept kept);
 
 // Whether a file or folder is ours as it stands: unreadable rights never
 // are; nobody but Administrators, SYSTEM and TrustedInstaller may change

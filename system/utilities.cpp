@@ -38,6 +38,23 @@ std::string temporaryFolder() {
   return length > 0 && length <= MAX_PATH ? fromWide(CP_UTF8, std::wstring_view(buffer, length)) : std::string();
 }
 
+bool sameFolderPath(const std::string& a, const std::string& b) {
+  const auto whole = [](const std::string& path) {
+    const std::wstring wide = toWide(CP_UTF8, path);
+    if (wide.empty()) return std::wstring();
+    const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    std::wstring full(needed, L'\0');
+    full.resize(needed == 0 ? 0 : GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr));
+    // A drive's root keeps its separator: "D:" alone is another folder.
+    while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+    return full;
+  };
+  const std::wstring left = whole(a);
+  const std::wstring right = whole(b);
+  return !left.empty() && CompareStringOrdinal(left.c_str(), static_cast<int>(left.size()), right.c_str(),
+                                               static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
+}
+
 std::vector<UserFolder> userFolders() {
   std::vector<UserFolder> folders;
   if (std::string temp = temporaryFolder(); !temp.empty()) folders.push_back({std::move(temp), "%TEMP%\\"});

@@ -18,6 +18,10 @@ bool pathExists(const std::string& path);
 // a backslash; empty when it cannot be had in MAX_PATH characters.
 std::string temporaryFolder();
 
+// Whether the two paths name the same file or folder as Windows compares
+// names: each made whole, without a trailing separator, letters in any case.
+bool sameFolderPath(const std::string& a, const std::string& b);
+
 // The user's temporary folder ("%TEMP%\\") and profile ("%USERPROFILE%\\"),
 // as withUserFoldersHidden takes them; a folder that cannot be had is left
 // out.

@@ -180,18 +180,30 @@ def case_one_at_a_time(args, env, standin):
 
 
 def case_default_log(args, env, standin):
-    # The temporary folder as the programs see it, on drive C:.
-    out = subprocess.run([os.path.join(args.build, "wine-run"), "cmd", "/c", "echo", "%TEMP%"], env=env,
-                         capture_output=True, text=True, timeout=60).stdout.strip().splitlines()[-1]
-    check(out[:3].upper() == "C:\\", f"the temporary folder: {out}")
-    temp = os.path.join(env["WINEPREFIX"], "drive_c", *out[3:].split("\\"))
-    before = set(os.listdir(temp))
+    """Without /LOG=, each run's log is a new file in the installer's own
+    folder under ProgramData, which only administrators may change; the
+    newest 30 stay."""
+    logs = os.path.join(env["WINEPREFIX"], "drive_c", "ProgramData", "Korvane", "Logs")
+    os.makedirs(logs, exist_ok=True)
+    # Older runs' logs, more than are kept, and a file that is no log of ours.
+    for number in range(1, 41):
+        with open(os.path.join(logs, f"KorvaneSetup 2020-01-01 #{number:03d}.log"), "w") as f:
+            f.write("an old run\r\n")
+    with open(os.path.join(logs, "notes.txt"), "w") as f:
+        f.write("not a log")
+    before = set(os.listdir(logs))
     check(silent(args, env, "/S", "/D=C:\\nowhere at all") == 3, "exit code 3")
     check(silent(args, env, "/S", "/D=C:\\nowhere at all") == 3, "exit code 3 again")
-    made = sorted(n for n in os.listdir(temp) if n not in before and n.startswith("KorvaneSetup "))
+    now = set(os.listdir(logs))
+    made = sorted(n for n in now - before if n.startswith("KorvaneSetup "))
     check(len(made) == 2 and made[0].endswith(".log") and made[0] != made[1], f"two new logs: {made}")
     for name in made:
-        check(log_lines(os.path.join(temp, name))[-1] == "exit code 3", name)
+        check(log_lines(os.path.join(logs, name))[-1] == "exit code 3", name)
+    ours = sorted(n for n in now if n.startswith("KorvaneSetup ") and n.endswith(".log"))
+    check(len(ours) == 30, f"the newest 30 kept: {len(ours)}")
+    check("KorvaneSetup 2020-01-01 #001.log" not in now and "KorvaneSetup 2020-01-01 #040.log" in now,
+          f"the oldest went: {ours[:3]}")
+    check("notes.txt" in now, "a file of another name stays")
 
 
 def case_options_box(args, env, standin):

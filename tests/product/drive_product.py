@@ -49,6 +49,10 @@ class Bed:
         user = os.path.join("users", pwd.getpwuid(os.getuid()).pw_name)
         self.temp = os.path.join(user, "Temp")
         self.log_folder = os.path.join(user, "AppData", "Local", "Korvane")
+        # The installer's and the uninstaller's own folder: their logs, the
+        # kept uninstaller and its copies.
+        self.data_folder = os.path.join("ProgramData", "Korvane")
+        self.kept_uninstaller = os.path.join(self.data_folder, "Uninstall", "unins000.exe")
 
     def run(self, *words, timeout=120):
         return subprocess.run([os.path.join(self.args.build, "wine-run"), *words], env=self.env,
@@ -95,18 +99,13 @@ class Bed:
         self.run("taskkill", "/f", "/im", "Korvane.exe")
 
     def uninstaller_copies(self):
-        """The copies of the uninstaller in the temporary folder, each in a
-        folder of its own (an emptied one is left for the next run)."""
-        folder = os.path.join(self.drive_c, self.temp)
+        """The copies of the uninstaller, each in a folder of its own below
+        the uninstaller's folder (an emptied one is left for the next run)."""
+        folder = os.path.join(self.drive_c, self.data_folder, "Uninstall")
         if not os.path.isdir(folder):
             return []
-        copies = []
-        for name in os.listdir(folder):
-            path = os.path.join(folder, name)
-            if not name.startswith("Korvane-uninstall-"):
-                continue
-            copies += [os.path.join(name, f) for f in os.listdir(path)] if os.path.isdir(path) else [name]
-        return copies
+        return [os.path.join(name, f) for name in os.listdir(folder)
+                if os.path.isdir(os.path.join(folder, name)) for f in os.listdir(os.path.join(folder, name))]
 
     def snapshot(self, top="", leave_out=()):
         """{path below drive C: (size, mtime)} of every file and {path: None}
@@ -286,7 +285,7 @@ def case_uninstall_silent(args, bed, standin):
         product_top, users = users_files(bed, product)
         # What may change outside: the links, the temporary folder (where the
         # uninstaller runs from) and Korvane's log.
-        leave_out = (product_top, bed.temp, bed.log_folder) + LINKS
+        leave_out = (product_top, bed.temp, bed.log_folder, bed.data_folder) + LINKS
         outside = bed.snapshot(leave_out=leave_out)
         uninstall_silently(args, bed, product, product_win)
         running.wait(30)
@@ -346,7 +345,7 @@ def case_uninstall_asks_first(args, bed, standin):
     bed.install(folder_win)
     product = os.path.join(folder, "Korvane")
     uninstaller = [folder_win + "\\Korvane\\unins000.exe"]
-    leave_out = (bed.temp, bed.log_folder)
+    leave_out = (bed.temp, bed.log_folder, bed.data_folder)
     before = bed.snapshot(leave_out=leave_out)
     keys = [registry(args, bed.env, key) for key in (PRODUCT_KEY, UNINSTALL_KEY)]
     first = Program(args.build, uninstaller, env=bed.env)

@@ -76,21 +76,54 @@ TEST_F(Copy, NoneIsMadeWhereItCannotBeHeld) {
   EXPECT_FALSE(std::filesystem::exists(other));
 }
 
+// In the uninstaller's own folder, where only administrators write: each
+// earlier copy's folder and file; the kept uninstaller beside them stays.
 TEST_F(Copy, WhatEarlierRunsLeftIsRemoved) {
+  const std::string kept = scratch.file("Uninstall");
+  std::filesystem::create_directories(kept + "\\Ab12Cd34Ef56");
+  std::ofstream(kept + "\\Ab12Cd34Ef56\\unins000.exe") << "left";
+  std::ofstream(kept + "\\unins000.exe") << "the kept uninstaller";
+  {
+    PrivateCopy running;
+    ASSERT_TRUE(running.make(source, kept + "\\Running12345", "unins000.exe", false));
+    removeLeftCopies(kept);
+    EXPECT_TRUE(std::filesystem::exists(running.path())) << "one still held stays";
+  }
+  EXPECT_FALSE(std::filesystem::exists(kept + "\\Ab12Cd34Ef56"));
+  EXPECT_EQ(readFile(kept + "\\unins000.exe"), "the kept uninstaller");
+}
+
+// In the user's temporary folder, where the user's programs may swap any
+// folder for another between two looks: only the one file an older
+// uninstaller made there goes, opened inside a folder held meanwhile, and
+// the folder once empty; nothing else of the user's, whatever it is named.
+TEST_F(Copy, WhatOlderUninstallersLeftInTheTemporaryFolderGoesFileByFile) {
   const std::string temp = scratch.file("temp");
-  std::filesystem::create_directories(temp + "\\Korvane-uninstall-old\\");
+  std::filesystem::create_directories(temp + "\\Korvane-uninstall-old");
   std::ofstream(temp + "\\Korvane-uninstall-old\\unins000.exe") << "left";
   std::ofstream(temp + "\\Korvane-uninstall-1234-0.exe") << "left by an older uninstaller";
+  // A folder of that name holding more than an uninstaller: its other
+  // files stay, and so does it.
+  std::filesystem::create_directories(temp + "\\Korvane-uninstall-more");
+  std::ofstream(temp + "\\Korvane-uninstall-more\\unins000.exe") << "left";
+  std::ofstream(temp + "\\Korvane-uninstall-more\\mine.txt") << "the user's";
+  std::filesystem::create_directories(temp + "\\Korvane-uninstall-more\\inner");
   std::ofstream(temp + "\\someone else's.exe") << "kept";
   {
     PrivateCopy running;
     ASSERT_TRUE(running.make(source, temp + "\\Korvane-uninstall-running", "unins000.exe", false));
-    removeLeftCopies(temp, "Korvane-uninstall-");
+    removeCopiesLeftInTemp(temp, "Korvane-uninstall-", "unins000.exe");
     EXPECT_TRUE(std::filesystem::exists(running.path())) << "one still held stays";
   }
   EXPECT_FALSE(std::filesystem::exists(temp + "\\Korvane-uninstall-old"));
   EXPECT_FALSE(std::filesystem::exists(temp + "\\Korvane-uninstall-1234-0.exe"));
-  EXPECT_TRUE(std::filesystem::exists(temp + "\\someone else's.exe"));
+  EXPECT_FALSE(std::filesystem::exists(temp + "\\Korvane-uninstall-more\\unins000.exe"));
+  EXPECT_EQ(readFile(temp + "\\Korvane-uninstall-more\\mine.txt"), "the user's");
+  EXPECT_TRUE(std::filesystem::is_directory(temp + "\\Korvane-uninstall-more\\inner"));
+  EXPECT_EQ(readFile(temp + "\\someone else's.exe"), "kept");
+  // The copy that ran meanwhile goes the next time.
+  removeCopiesLeftInTemp(temp, "Korvane-uninstall-", "unins000.exe");
+  EXPECT_FALSE(std::filesystem::exists(temp + "\\Korvane-uninstall-running"));
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ class ProductKeys : public ::testing::Test {
   // What an installation into `folder` that the service announced `version`
   // for writes.
   static Result write(const std::string& folder, const std::string& version) {
-    return writeProductRegistration({folder, productName, version, productPublisher, productHelpLink});
+    return writeProductRegistration({folder, productName, version, productPublisher, productHelpLink, {}});
   }
 
   // From both views: keys in the 64-bit one would be left by a broken build.
