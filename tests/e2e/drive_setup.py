@@ -206,6 +206,183 @@ def case_default_log(args, env, standin):
     check("notes.txt" in now, "a file of another name stays")
 
 
+def drive_c(env):
+    return os.path.join(env["WINEPREFIX"], "drive_c")
+
+
+def tree(folder):
+    """{path below `folder`: (mode, bytes)} of every file and folder, links
+    as links."""
+    found = {}
+    for top, folders, files in os.walk(folder):
+        for name in folders + files:
+            path = os.path.join(top, name)
+            status = os.lstat(path)
+            data = None
+            if os.path.isfile(path) and not os.path.islink(path):
+                with open(path, "rb") as f:
+                    data = f.read()
+            found[os.path.relpath(path, folder)] = (status.st_mode, data)
+    return found
+
+
+def newest_log(env):
+    logs = os.path.join(drive_c(env), "ProgramData", "Korvane", "Logs")
+    name = max(n for n in os.listdir(logs) if n.startswith("KorvaneSetup "))
+    return log_lines(os.path.join(logs, name))
+
+
+def case_log_option_refuses_links(args, env, standin):
+    """/LOG= is opened by handle and used only where it was named: a hard
+    link to another file, a link to one and a file below a linked folder are
+    refused (exit 3 with /S, why in the installer's own log) and what they
+    lead to is left as it was."""
+    folder, folder_win = fresh_folder(env, "Korvane Log Links")
+    outside = os.path.join(env["WINEPREFIX"], "outside-the-prefix")
+    shutil.rmtree(outside, ignore_errors=True)
+    os.makedirs(outside)
+    for name in ("hard-linked.txt", "linked.txt"):
+        with open(os.path.join(outside, name), "w") as f:
+            f.write("not the installer's")
+    os.link(os.path.join(outside, "hard-linked.txt"), os.path.join(folder, "hard.log"))
+    os.symlink(os.path.join(outside, "linked.txt"), os.path.join(folder, "link.log"))
+    os.symlink(outside, os.path.join(folder, "linked folder"))
+    cases = [("hard.log", "a hard link"), ("link.log", "another place"),
+             ("linked folder\\setup.log", "another place")]
+    for name, why in cases:
+        before = tree(outside)
+        got = silent(args, env, "/S", "/LOG=" + folder_win + "\\" + name, "/D=" + folder_win)
+        check(got == 3, f"/LOG= to {name}: exit code {got}, not 3")
+        check(tree(outside) == before, f"/LOG= to {name} changed what it leads to")
+        lines = newest_log(env)
+        check(any(line.startswith("options: /LOG=") and why in line for line in lines),
+              f"the refusal of {name} in the installer's own log: {lines}")
+    check(not os.path.exists(os.path.join(folder, "Korvane")), "nothing installed meanwhile")
+    # Where it names a plain file, the file is used, emptied first.
+    plain = os.path.join(folder, "plain.log")
+    with open(plain, "w") as f:
+        f.write("x" * 100000)
+    check(silent(args, env, "/S", "/LOG=" + folder_win + "\\plain.log", "/D=C:\\nowhere at all") == 3, "exit 3")
+    lines = log_lines(plain)
+    check(lines[0].startswith("KorvaneSetup for Korvane") and lines[-1] == "exit code 3", f"the log: {lines[:2]}")
+
+
+def case_someone_elses_folder(args, env, standin):
+    """A Korvane folder that holds files no installation of ours put there
+    (the bed keeps no owners: one any user may write to), or that is a link:
+    refused with exit 3 and nothing in it changed."""
+    folder, folder_win = fresh_folder(env, "Korvane Someone Else")
+    product = os.path.join(folder, "Korvane")
+    os.makedirs(os.path.join(product, "saves"))
+    for name in ("Korvane.exe", "saves/game1.sav", "readme.txt"):
+        with open(os.path.join(product, name), "w") as f:
+            f.write("someone else's " + name)
+    for path in (product, os.path.join(product, "saves")):
+        os.chmod(path, 0o777)
+    before = tree(product)
+    check(silent(args, env, "/S", "/D=" + folder_win) == 3, "someone else's folder: exit code 3")
+    check(tree(product) == before, "someone else's folder changed")
+    lines = newest_log(env)
+    check(any("someone else's" in line for line in lines), f"the log says why: {lines}")
+
+    linked, linked_win = fresh_folder(env, "Korvane Linked")
+    elsewhere = os.path.join(env["WINEPREFIX"], "linked-product")
+    shutil.rmtree(elsewhere, ignore_errors=True)
+    os.makedirs(elsewhere)
+    os.symlink(elsewhere, os.path.join(linked, "Korvane"))
+    check(silent(args, env, "/S", "/D=" + linked_win) == 3, "a linked product folder: exit code 3")
+    check(os.listdir(elsewhere) == [], f"written through the link: {os.listdir(elsewhere)}")
+    check(any("a link to another place" in line for line in newest_log(env)), "the log says why")
+
+
+def case_folder_taken_over(args, env, standin):
+    """A product folder an installation of ours names (its list is there),
+    with a folder and a file any user may write to: everything in it is made
+    ours before the installation touches it, and the user's file stays."""
+    folder, folder_win = fresh_folder(env, "Korvane Taken Over")
+    product = os.path.join(folder, "Korvane")
+    os.makedirs(os.path.join(product, "data", "open"))
+    with open(os.path.join(product, "uninstall.lst"), "w") as f:
+        f.write("Korvane.exe\r\nold.dll\r\n")
+    with open(os.path.join(product, "old.dll"), "w") as f:
+        f.write("the last version's")
+    with open(os.path.join(product, "data", "open", "mine.txt"), "w") as f:
+        f.write("the user's")
+    for path in (os.path.join(product, "data", "open"), os.path.join(product, "data", "open", "mine.txt"),
+                 os.path.join(product, "old.dll")):
+        os.chmod(path, 0o777 if os.path.isdir(path) else 0o666)
+    check(silent(args, env, "/S", "/D=" + folder_win) == 0, "exit code 0")
+    check(os.path.exists(os.path.join(product, "Korvane.exe")), "installed")
+    check(not os.path.exists(os.path.join(product, "old.dll")), "the listed file of the last version went")
+    with open(os.path.join(product, "data", "open", "mine.txt")) as f:
+        check(f.read() == "the user's", "the user's file stays")
+    for path, (mode, _) in tree(product).items():
+        check(mode & 0o002 == 0, f"{path} is still open to anyone: {oct(mode)}")
+    check(any("taken over" in line for line in newest_log(env)), "the log says it was taken over")
+
+
+def case_data_folder_not_ours(args, env, standin):
+    """The installer's own folder under ProgramData, made first by someone
+    else (open to anyone), or a link in its place: moved aside as it is,
+    never walked, and made anew for the run's log."""
+    data = os.path.join(drive_c(env), "ProgramData", "Korvane")
+    parent = os.path.dirname(data)
+    # A link in its place is found too, but only Windows can show it moved
+    # aside as itself: Wine makes no junctions, and renames what a Unix link
+    # leads to.
+    for planted in ("open folder",):
+        shutil.rmtree(data, ignore_errors=True)
+        if os.path.islink(data):
+            os.remove(data)
+        elsewhere = os.path.join(env["WINEPREFIX"], "planted-data-folder")
+        shutil.rmtree(elsewhere, ignore_errors=True)
+        os.makedirs(os.path.join(elsewhere, "Logs"))
+        with open(os.path.join(elsewhere, "Logs", "planted.txt"), "w") as f:
+            f.write("planted")
+        if planted == "link":
+            os.symlink(elsewhere, data)
+        else:
+            shutil.copytree(elsewhere, data)
+            for top, folders, files in os.walk(data):
+                os.chmod(top, 0o777)
+        before = tree(elsewhere)
+        moved_before = {n for n in os.listdir(parent) if n.startswith("Korvane.moved-")}
+        check(silent(args, env, "/S", "/D=C:\\nowhere at all") == 3, f"{planted}: exit code 3")
+        moved = {n for n in os.listdir(parent) if n.startswith("Korvane.moved-")} - moved_before
+        check(len(moved) == 1, f"{planted}: moved aside once: {moved}")
+        check(os.path.isdir(data) and not os.path.islink(data), f"{planted}: made anew")
+        check(os.stat(data).st_mode & 0o002 == 0, f"{planted}: the new one is not open to anyone")
+        check(tree(elsewhere) == before, f"{planted}: what it led to changed")
+        lines = newest_log(env)
+        check(any("moved aside" in line for line in lines), f"{planted}: the log says so: {lines}")
+        check(lines[-1] == "exit code 3", f"{planted}: the log in the new folder")
+        for name in moved:
+            path = os.path.join(parent, name)
+            if os.path.islink(path):
+                os.remove(path)
+            else:
+                shutil.rmtree(path)
+
+
+def case_lock_squatted(args, env, standin):
+    """An object of the name earlier installers used as their lock, made
+    first by any user's program: it blocks nothing."""
+    folder, folder_win = fresh_folder(env, "Korvane Lock Squatted")
+    holder_folder, _ = fresh_folder(env, "Korvane Lock Holder")
+    holder = os.path.join(holder_folder, "holder.exe")
+    shutil.copy(args.child, holder)
+    linger = os.path.join(holder_folder, "holder.linger")
+    open(linger, "w").close()
+    squatter = Program(args.build, [holder, "--hold-object=Global\\KorvaneSetup.Installation"], env=env)
+    try:
+        wait_until(lambda: os.path.exists(os.path.join(holder_folder, "holder.log")), 30, "the squatter's start")
+        check(squatter.running(), "the squatter holds its object")
+        check(silent(args, env, "/S", "/D=" + folder_win) == 0, "installed beside it: exit code 0")
+    finally:
+        os.remove(linger)
+        squatter.kill()
+
+
 def case_options_box(args, env, standin):
     """/? shows the options and ends with 0; an unknown option shows them too
     and ends with 3."""

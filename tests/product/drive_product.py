@@ -380,6 +380,76 @@ def case_uninstall_asks_first(args, bed, standin):
             second.kill()
 
 
+def uninstall_string(args, bed):
+    return registry(args, bed.env, UNINSTALL_KEY).get("UninstallString", "")
+
+
+def case_uninstall_entry_names_the_kept_copy(args, bed, standin):
+    """The uninstall entry names the installer's checked copy of the
+    uninstaller, where only administrators write, not the product folder's
+    (whose folders above a user may have made). Run as it stands there, it
+    removes the product and then itself."""
+    product, product_win = installed_with_user_files(args, bed, standin, "Korvane Kept Uninstaller")
+    kept = os.path.join(bed.drive_c, bed.kept_uninstaller)
+    command = uninstall_string(args, bed)
+    check(command == '"C:\\ProgramData\\Korvane\\Uninstall\\unins000.exe"', f"UninstallString: {command}")
+    with open(kept, "rb") as f, open(os.path.join(product, "unins000.exe"), "rb") as g:
+        check(f.read() == g.read(), "the kept copy is the package's uninstaller")
+    product_top, users = users_files(bed, product)
+    uninstaller = Program(args.build, [command.strip('"'), "/S"], env=bed.env)
+    check(uninstaller.wait(120) == 0, "the kept uninstaller ended with 0")
+    wait_until(lambda: not os.path.exists(os.path.join(product, "unins000.exe")), 30, "unins000.exe removed")
+    wait_until(lambda: not os.path.exists(kept), 30, "the kept copy to go")
+    wait_until(lambda: not bed.uninstaller_copies(), 30, "the uninstaller's copy to go")
+    check_removed(args, bed, product)
+    check(bed.snapshot(product_top) == users, f"only the user's files left: {sorted(bed.snapshot(product_top))}")
+
+
+def case_uninstall_waits_for_an_installation(args, bed, standin):
+    """While an installer runs (its window open: it holds the installation
+    lock), the uninstaller changes nothing: with /S it ends with 4, with its
+    questions it says why and ends."""
+    folder, folder_win = fresh_folder(bed.env, "Korvane Uninstall Waits")
+    standin.scenario(f"getversion=accepted&version={args.version}")
+    bed.install(folder_win)
+    product = os.path.join(folder, "Korvane")
+    uninstaller = [folder_win + "\\Korvane\\unins000.exe"]
+    leave_out = (bed.temp, bed.log_folder, bed.data_folder)
+    before = bed.snapshot(leave_out=leave_out)
+    setup = Setup(args, bed.env)
+    try:
+        check(Program(args.build, uninstaller + ["/S"], env=bed.env).wait(60) == 4, "/S while installing: 4")
+        asking = Program(args.build, uninstaller, env=bed.env)
+        box = wait_until(lambda: bed.screen.windows_named(UNINSTALL_TITLE), 60, "the uninstaller's message")[0]
+        bed.shot(box, os.path.join(args.artifacts, "uninstall-while-installing.png"))
+        bed.click_from_bottom_centre(box, OK)
+        check(asking.wait(30) == 4, "asked while installing: 4")
+        change = differences(before, bed.snapshot(leave_out=leave_out))
+        check(not any(change.values()), f"changed while an installation runs: {change}")
+    finally:
+        setup.program.kill()
+    wait_until(lambda: not setup.program.running(), 30, "the installer's end")
+    check(Program(args.build, uninstaller + ["/S"], env=bed.env).wait(120) == 0, "afterwards it removes Korvane")
+    wait_until(lambda: not os.path.exists(product), 30, "the product folder to go")
+
+
+def case_uninstall_leaves_a_folder_no_longer_ours(args, bed, standin):
+    """A product folder whose rights were loosened since (anyone may write
+    in it now, so its list may name anyone's files): the links and keys go,
+    nothing in the folder does."""
+    product, product_win = installed_with_user_files(args, bed, standin, "Korvane Loosened")
+    os.chmod(product, 0o777)
+    before = bed.snapshot(os.path.relpath(product, bed.drive_c))
+    uninstaller = Program(args.build, [product_win + "\\unins000.exe", "/S"], env=bed.env)
+    check(uninstaller.wait(120) == 0, "the uninstaller ended with 0")
+    wait_until(lambda: not bed.uninstaller_copies(), 30, "the uninstaller's copy to go")
+    for link in LINKS:
+        check(not os.path.exists(os.path.join(bed.drive_c, link)), f"{link} removed")
+    for key in (PRODUCT_KEY, UNINSTALL_KEY):
+        check(not bed.key_exists(key), f"{key} removed")
+    check(bed.snapshot(os.path.relpath(product, bed.drive_c)) == before, "files removed from a folder not ours")
+
+
 def arguments(parser):
     parser.add_argument("--program", required=True, help="KorvaneSetup.exe")
     parser.add_argument("--setup", required=True, help="KorvaneSetup.exe")

@@ -6,6 +6,9 @@
 // With --end-my-name it first ends every process named like itself, through
 // the code under test, and exits with kSurvived: a caller that ended itself
 // would show the installer's exit code for ended processes instead.
+//
+// With --hold-object=NAME it makes a mutex of that name first, open to
+// everyone, as any user's program could, and holds it while it lingers.
 #include <windows.h>
 
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include <string>
 
 #include "base/scoped.h"
+#include "base/win_handles.h"
 #include "system/processes.h"
 
 namespace {
@@ -37,6 +41,18 @@ int main() {
   if (std::strstr(GetCommandLineA(), "--end-my-name") != nullptr) {
     terminateProcessesByName(program);
     return kSurvived;
+  }
+
+  ScopedHandle held;
+  if (const char* hold = std::strstr(GetCommandLineA(), "--hold-object=")) {
+    SECURITY_DESCRIPTOR open{};
+    InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION);
+    SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE);  // no list: everyone may do anything
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, &open, FALSE};
+    std::string name = hold + std::strlen("--hold-object=");
+    name = name.substr(0, name.find(' '));
+    held.reset(CreateMutexA(&attributes, FALSE, name.c_str()));
+    if (!held) return 2;
   }
 
   const std::string linger = stem + ".linger";
