@@ -7,13 +7,16 @@
 #include "log/run_log.h"
 
 // A new file logFileName(date, NNN) in `folder` (ending in a separator), NNN
-// the first number from 001 whose name is free. Made new, never over or
-// through anything at its name. Null when none can be made.
-std::unique_ptr<LogSink> newLogFile(const std::string& folder, const std::string& date);
+// one past the highest number of that date there (so that the newest log
+// always has the highest number, also once older ones are gone), `made` its
+// name. Made new, never over or through anything at its name. Null when
+// none can be made.
+std::unique_ptr<LogSink> newLogFile(const std::string& folder, const std::string& date, std::string* made = nullptr);
 
 // Deletes the installer's logs in `folder` past the newest kKeptLogs
-// (logsToRemove), each through a handle that does not follow a link.
-void removeOldLogs(const std::string& folder);
+// (logsToRemove), each through a handle that does not follow a link; never
+// `current`, the run's own.
+void removeOldLogs(const std::string& folder, const std::string& current = {});
 
 // The file `path` (as /LOG= names it), opened without following a link and
 // made when missing, then emptied through that handle; never deleted or

@@ -59,31 +59,43 @@ std::string openedPathOf(HANDLE file) {
   return length > 0 && length < MAX_PATH * 2 ? toUtf8(std::wstring_view(buffer, length)) : std::string();
 }
 
+// The installer's logs in `folder` (ending in a separator), by name.
+std::vector<std::string> logsIn(const std::wstring& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW entry{};
+  const ScopedFind find(FindFirstFileW((folder + L"KorvaneSetup *.log").c_str(), &entry));
+  if (!find) return names;
+  do {
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(toUtf8(entry.cFileName));
+  } while (FindNextFileW(find.get(), &entry));
+  return names;
+}
+
 }  // namespace
 
-std::unique_ptr<LogSink> newLogFile(const std::string& folder, const std::string& date) {
-  for (int number = 1; number <= 999; ++number) {
-    const std::wstring path = toWide(CP_UTF8, folder + logFileName(date, number));
+std::unique_ptr<LogSink> newLogFile(const std::string& folder, const std::string& date, std::string* made) {
+  const std::wstring wide = toWide(CP_UTF8, folder);
+  if (wide.empty()) return nullptr;
+  const int first = highestLogNumber(logsIn(wide), date) + 1;
+  // Another run may take a number at the same moment: the next one, then.
+  for (int number = first; number < first + 100; ++number) {
+    const std::string name = logFileName(date, number);
+    const std::wstring path = toWide(CP_UTF8, folder + name);
     if (path.empty()) return nullptr;
-    if (ScopedHandle file = createNew(path)) return std::make_unique<LogFile>(std::move(file));
+    if (ScopedHandle file = createNew(path)) {
+      if (made != nullptr) *made = name;
+      return std::make_unique<LogFile>(std::move(file));
+    }
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return nullptr;
   }
   return nullptr;
 }
 
-void removeOldLogs(const std::string& folder) {
+void removeOldLogs(const std::string& folder, const std::string& current) {
   const std::wstring wide = toWide(CP_UTF8, folder);
   if (wide.empty()) return;
-  std::vector<std::string> names;
-  WIN32_FIND_DATAW entry{};
-  {
-    const ScopedFind find(FindFirstFileW((wide + L"KorvaneSetup *.log").c_str(), &entry));
-    if (!find) return;
-    do {
-      if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(toUtf8(entry.cFileName));
-    } while (FindNextFileW(find.get(), &entry));
-  }
-  for (const std::string& name : logsToRemove(names)) {
+  for (const std::string& name : logsToRemove(logsIn(wide))) {
+    if (name == current) continue;
     const ScopedHandle file(CreateFileW((wide + toWide(CP_UTF8, name)).c_str(), DELETE | FILE_READ_ATTRIBUTES,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr));

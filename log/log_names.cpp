@@ -39,6 +39,16 @@ std::string logFileName(const std::string& date, int number) {
   return name;
 }
 
+int highestLogNumber(const std::vector<std::string>& names, const std::string& date) {
+  int highest = 0;
+  for (const std::string& name : names) {
+    std::string day;
+    int number = 0;
+    if (readLogName(name, day, number) && day == date && number > highest) highest = number;
+  }
+  return highest;
+}
+
 std::vector<std::string> logsToRemove(const std::vector<std::string>& names, size_t keep) {
   struct Log {
     std::string date;

@@ -13,6 +13,10 @@ inline constexpr size_t kKeptLogs = 30;
 // "KorvaneSetup <date> #NNN.log", the run's log in the installer's folder.
 std::string logFileName(const std::string& date, int number);
 
+// The highest number of the logs of `date` among `names`; 0 when there is
+// none.
+int highestLogNumber(const std::vector<std::string>& names, const std::string& date);
+
 // Of `names` (a folder's entries), the installer's logs past the newest
 // `keep`, by date and then number: what may go. Other names never do.
 std::vector<std::string> logsToRemove(const std::vector<std::string>& names, size_t keep = kKeptLogs);

@@ -9,6 +9,7 @@ values, the links and the product's start.
                    --child CHILD.exe --standin-port PORT --artifacts DIR
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -227,8 +228,11 @@ def tree(folder):
 
 
 def newest_log(env):
+    """The lines of the newest log in the installer's own folder: by date,
+    then number."""
     logs = os.path.join(drive_c(env), "ProgramData", "Korvane", "Logs")
-    name = max(n for n in os.listdir(logs) if n.startswith("KorvaneSetup "))
+    names = [n for n in os.listdir(logs) if re.fullmatch(r"KorvaneSetup \d{4}-\d\d-\d\d #\d+\.log", n)]
+    name = max(names, key=lambda n: (n[13:23], int(n[25:-4])))
     return log_lines(os.path.join(logs, name))
 
 

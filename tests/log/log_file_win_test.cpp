@@ -23,11 +23,14 @@ std::string contentOf(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST(LogFile, TakesTheNextFreeNumberAndTouchesNoOtherFile) {
+// The newest log has the highest number, also once older ones are gone:
+// a free lower number is not taken.
+TEST(LogFile, TakesTheNumberAfterTheHighestAndTouchesNoOtherFile) {
   ScratchFolder scratch;
   std::filesystem::create_directories(scratch.path());
   const std::string folder = scratch.path().string() + "\\";
   { std::ofstream(folder + "KorvaneSetup 2026-12-17 #001.log") << "an earlier run"; }
+  { std::ofstream(folder + "KorvaneSetup 2026-12-16 #007.log") << "the day before"; }
   {
     auto first = newLogFile(folder, "2026-12-17");
     ASSERT_TRUE(first);
@@ -39,6 +42,10 @@ TEST(LogFile, TakesTheNextFreeNumberAndTouchesNoOtherFile) {
   EXPECT_EQ(contentOf(folder + "KorvaneSetup 2026-12-17 #001.log"), "an earlier run");
   EXPECT_EQ(contentOf(folder + "KorvaneSetup 2026-12-17 #002.log"), "line one\r\n");
   EXPECT_EQ(contentOf(folder + "KorvaneSetup 2026-12-17 #003.log"), "line two\r\n");
+  std::filesystem::remove(folder + "KorvaneSetup 2026-12-17 #001.log");
+  std::string made;
+  EXPECT_TRUE(newLogFile(folder, "2026-12-17", &made));
+  EXPECT_EQ(made, "KorvaneSetup 2026-12-17 #004.log");
 }
 
 TEST(LogFile, TheNewestThirtyStayAndNothingElseGoes) {
@@ -51,13 +58,15 @@ TEST(LogFile, TheNewestThirtyStayAndNothingElseGoes) {
     }
   }
   { std::ofstream(folder + "KorvaneSetup notes.log") << "not a log of a run"; }
-  removeOldLogs(folder);
+  // The run's own, however old its name, stays.
+  removeOldLogs(folder, logFileName("2026-12-01", 1));
   std::set<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
     left.insert(entry.path().filename().string());
   }
-  EXPECT_EQ(left.size(), kKeptLogs + 1);
+  EXPECT_EQ(left.size(), kKeptLogs + 2);
   EXPECT_TRUE(left.count("KorvaneSetup notes.log"));
+  EXPECT_TRUE(left.count(logFileName("2026-12-01", 1)));
   EXPECT_TRUE(left.count(logFileName("2026-12-03", 12)));
   EXPECT_TRUE(left.count(logFileName("2026-12-01", 7)));
   EXPECT_FALSE(left.count(logFileName("2026-12-01", 6)));

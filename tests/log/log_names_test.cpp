@@ -24,6 +24,9 @@ TEST(LogNames, TheOldestGoByDateThenNumberAndNothingElseEver) {
   // Past #999 the number still counts as a number.
   EXPECT_EQ(logsToRemove({"KorvaneSetup 2027-01-01 #1000.log", "KorvaneSetup 2027-01-01 #999.log"}, 1),
             std::vector<std::string>{"KorvaneSetup 2027-01-01 #999.log"});
+  EXPECT_EQ(highestLogNumber(names, "2026-12-31"), 10);
+  EXPECT_EQ(highestLogNumber(names, "2027-01-02"), 1);
+  EXPECT_EQ(highestLogNumber(names, "2025-01-01"), 0);
   std::vector<std::string> many;
   for (int i = 1; i <= 40; ++i) many.push_back(logFileName("2027-01-02", i));
   const std::vector<std::string> gone = logsToRemove(many);
