@@ -58,6 +58,10 @@ struct FindTraits {
 };
 using ScopedFind = Scoped<FindTraits>;
 
+// A security descriptor the system made for us (from a string, or read
+// back), freed with LocalFree.
+using ScopedSecurityDescriptor = Scoped<NullableTraits<PSECURITY_DESCRIPTOR, &LocalFree>>;
+
 // Registry keys opened or created by us (never a predefined root key).
 using ScopedKey = Scoped<NullableTraits<HKEY, &RegCloseKey>>;
 // A DLL we loaded ourselves (LoadLibraryEx), never one GetModuleHandle lent.

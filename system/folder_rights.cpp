@@ -14,8 +14,6 @@
 
 namespace {
 
-using ScopedDescriptor = Scoped<NullableTraits<PSECURITY_DESCRIPTOR, &LocalFree>>;
-
 // Read and run: FILE_GENERIC_READ | FILE_GENERIC_EXECUTE; read alone:
 // FILE_GENERIC_READ.
 struct Grant {
@@ -41,7 +39,7 @@ enum class Place { kTop, kFolderInside, kFileInside };
 
 // The descriptor for `place` in a folder of `rights`: the folder's own,
 // or what the system would hand down to a folder or file made inside it.
-ScopedDescriptor descriptorFor(FolderRights rights, Place place) {
+ScopedSecurityDescriptor descriptorFor(FolderRights rights, Place place) {
   std::wstring text = place == Place::kTop ? L"O:BAD:P" : L"O:BAD:AI";
   for (const Grant& grant : grantsOf(rights)) {
     const wchar_t* flags = L"";
@@ -56,9 +54,9 @@ ScopedDescriptor descriptorFor(FolderRights rights, Place place) {
   }
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
-    return ScopedDescriptor();
+    return ScopedSecurityDescriptor();
   }
-  return ScopedDescriptor(descriptor);
+  return ScopedSecurityDescriptor(descriptor);
 }
 
 Result folderFailure(const char* what, const std::string& folder, DWORD error) {
@@ -92,7 +90,7 @@ bool isLinkOrNoFolder(const BY_HANDLE_FILE_INFORMATION& information) {
 Result makeFolder(const std::string& folder, FolderRights rights, bool takeExisting) {
   const std::wstring wide = toWide(CP_UTF8, folder);
   if (wide.empty()) return folderFailure("cannot name", folder, ERROR_INVALID_NAME);
-  const ScopedDescriptor descriptor = descriptorFor(rights, Place::kTop);
+  const ScopedSecurityDescriptor descriptor = descriptorFor(rights, Place::kTop);
   if (!descriptor) return folderFailure("no rights for", folder, GetLastError());
   SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
   if (CreateDirectoryW(wide.c_str(), &attributes)) return Result::success();
@@ -353,7 +351,7 @@ RightsFacts rightsOf(HANDLE handle) {
                       nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS) {
     return facts;
   }
-  const ScopedDescriptor held(descriptor);
+  const ScopedSecurityDescriptor held(descriptor);
   const auto trusteeFor = [](PSID sid) {
     LPWSTR text = nullptr;
     if (sid == nullptr || !ConvertSidToStringSidW(sid, &text)) return Trustee::kOther;
@@ -389,7 +387,7 @@ RightsFacts rightsOf(HANDLE handle) {
 }
 
 RightsKept volumeKeepsRights(const std::string& folder) {
-  const ScopedDescriptor ours = descriptorFor(FolderRights::kAdministrators, Place::kTop);
+  const ScopedSecurityDescriptor ours = descriptorFor(FolderRights::kAdministrators, Place::kTop);
   if (!ours) return RightsKept::kYes;
   SECURITY_ATTRIBUTES attributes{sizeof attributes, ours.get(), FALSE};
   const std::wstring probe = longPath(folder + "\\.korvane-rights-" + randomName(12));
@@ -427,9 +425,9 @@ ExistingFolder examineFolder(const std::string& folder, RightsKept kept) {
 }
 
 Result takeOverFolder(const std::string& folder, FolderRights rights) {
-  const ScopedDescriptor top = descriptorFor(rights, Place::kTop);
-  const ScopedDescriptor folders = descriptorFor(rights, Place::kFolderInside);
-  const ScopedDescriptor files = descriptorFor(rights, Place::kFileInside);
+  const ScopedSecurityDescriptor top = descriptorFor(rights, Place::kTop);
+  const ScopedSecurityDescriptor folders = descriptorFor(rights, Place::kFolderInside);
+  const ScopedSecurityDescriptor files = descriptorFor(rights, Place::kFileInside);
   if (!top || !folders || !files) return folderFailure("no rights for", folder, GetLastError());
   const OwnershipPrivileges privileges;
   // Held unshared for deleting from here to the end: nobody renames the

@@ -18,21 +18,12 @@ constexpr wchar_t kFallbackObject[] = L"Global\\Korvane.Installation.Administrat
 // Administrators and SYSTEM only.
 constexpr wchar_t kRights[] = L"O:BAD:(A;;GA;;;SY)(A;;GA;;;BA)";
 
-using ScopedDescriptor = Scoped<NullableTraits<PSECURITY_DESCRIPTOR, &LocalFree>>;
-
-struct BoundaryTraits {
-  using Handle = HANDLE;
-  static Handle invalid() noexcept { return nullptr; }
-  static bool isValid(Handle handle) noexcept { return handle != nullptr; }
-  static void close(Handle handle) noexcept {
-    closeKeepingError([handle] { DeleteBoundaryDescriptor(handle); });
-  }
-};
+using ScopedBoundary = Scoped<NullableTraits<HANDLE, &DeleteBoundaryDescriptor>>;
 
 // The namespace, made or opened; `answer` says which, or why not.
 HANDLE openNamespace(SECURITY_ATTRIBUTES* attributes, NamespaceAnswer& answer, DWORD& error) {
   SetLastError(ERROR_SUCCESS);
-  Scoped<BoundaryTraits> boundary(CreateBoundaryDescriptorW(kNamespace, 0));
+  ScopedBoundary boundary(CreateBoundaryDescriptorW(kNamespace, 0));
   if (!boundary) {
     error = GetLastError();
     // Windows fails here only when out of memory; Wine offers none at all.
@@ -72,10 +63,10 @@ HANDLE openNamespace(SECURITY_ATTRIBUTES* attributes, NamespaceAnswer& answer, D
 
 InstallationLock InstallationLock::take(const LogLine& log) {
   InstallationLock lock;
-  const ScopedDescriptor descriptor = [] {
+  const ScopedSecurityDescriptor descriptor = [] {
     PSECURITY_DESCRIPTOR made = nullptr;
     ConvertStringSecurityDescriptorToSecurityDescriptorW(kRights, SDDL_REVISION_1, &made, nullptr);
-    return ScopedDescriptor(made);
+    return ScopedSecurityDescriptor(made);
   }();
   SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
   NamespaceAnswer ns = NamespaceAnswer::kRefused;

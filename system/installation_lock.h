@@ -35,17 +35,11 @@ class InstallationLock {
  private:
   InstallationLock() = default;
 
-  // Closed with ClosePrivateNamespace, not CloseHandle; after the object,
-  // which members are destroyed before.
-  struct NamespaceTraits {
-    using Handle = HANDLE;
-    static Handle invalid() noexcept { return nullptr; }
-    static bool isValid(Handle handle) noexcept { return handle != nullptr; }
-    static void close(Handle handle) noexcept {
-      closeKeepingError([handle] { ClosePrivateNamespace(handle, 0); });
-    }
-  };
-  Scoped<NamespaceTraits> namespace_;
+  // Closed with ClosePrivateNamespace, not CloseHandle, and not destroyed:
+  // another holder may still need to find it. Declared first, so closed
+  // last, after the object.
+  static void closeNamespace(HANDLE handle) { ClosePrivateNamespace(handle, 0); }
+  Scoped<NullableTraits<HANDLE, &closeNamespace>> namespace_;
   ScopedHandle object_;
   LockDecision decision_ = LockDecision::kBusy;
 };

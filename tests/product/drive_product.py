@@ -230,14 +230,21 @@ def case_upgrade(args, bed, standin):
         bed.end_korvane()
 
 
+def installed_into(args, bed, standin, name):
+    """A silent installation into C:\\`name`\\Korvane by the install job: the
+    Linux paths of the chosen folder and the product folder, and the product
+    folder's uninstaller as a command."""
+    folder, folder_win = fresh_folder(bed.env, name)
+    standin.scenario(f"getversion=accepted&version={args.version}")
+    bed.install(folder_win)
+    return folder, os.path.join(folder, "Korvane"), [folder_win + "\\Korvane\\unins000.exe"]
+
+
 def installed_with_user_files(args, bed, standin, name):
     """An installation into C:\\`name`\\Korvane by the install job, the user's
     own files added: the Linux path of the product folder and its Windows
     name."""
-    folder, folder_win = fresh_folder(bed.env, name)
-    standin.scenario(f"getversion=accepted&version={args.version}")
-    bed.install(folder_win)
-    product = os.path.join(folder, "Korvane")
+    folder, product, _ = installed_into(args, bed, standin, name)
     for user_file in USER_FILES:
         os.makedirs(os.path.dirname(os.path.join(product, user_file)), exist_ok=True)
         with open(os.path.join(product, user_file), "w") as f:
@@ -245,7 +252,7 @@ def installed_with_user_files(args, bed, standin, name):
     # Beside the product folder, with a name the package has.
     with open(os.path.join(folder, "readme.txt"), "w") as f:
         f.write("not Korvane's")
-    return product, folder_win + "\\Korvane"
+    return product, "C:\\" + name + "\\Korvane"
 
 
 def users_files(bed, product):
@@ -336,39 +343,41 @@ def case_outside_the_code_page(args, bed, standin):
     check_removed(args, bed, product)
 
 
+def answer_uninstaller(args, bed, what, shot, button):
+    """Waits for the uninstaller's box (`what` names it), saves it as `shot`
+    and presses `button`. The shot is taken once the box has settled on the
+    screen, which is also when it takes a click (a box just mapped may not
+    yet: seen once, on a busy machine)."""
+    box = wait_until(lambda: bed.screen.windows_named(UNINSTALL_TITLE), 60, what)[0]
+    bed.shot(box, os.path.join(args.artifacts, shot))
+    bed.click_from_bottom_centre(box, button)
+
+
+def check_unchanged(bed, before, leave_out, when):
+    change = differences(before, bed.snapshot(leave_out=leave_out))
+    check(not any(change.values()), f"changed {when}: {change}")
+
+
 def case_uninstall_asks_first(args, bed, standin):
     """unins000.exe as a user starts it: the question first; No changes
     nothing; Yes removes Korvane, says what went, and takes the product
     folder too once nothing is left in it."""
-    folder, folder_win = fresh_folder(bed.env, "Korvane Question Test")
-    standin.scenario(f"getversion=accepted&version={args.version}")
-    bed.install(folder_win)
-    product = os.path.join(folder, "Korvane")
-    uninstaller = [folder_win + "\\Korvane\\unins000.exe"]
+    folder, product, uninstaller = installed_into(args, bed, standin, "Korvane Question Test")
     leave_out = (bed.temp, bed.log_folder, bed.data_folder)
     before = bed.snapshot(leave_out=leave_out)
     keys = [registry(args, bed.env, key) for key in (PRODUCT_KEY, UNINSTALL_KEY)]
     first = Program(args.build, uninstaller, env=bed.env)
     second = None
     try:
-        question = wait_until(lambda: bed.screen.windows_named(UNINSTALL_TITLE), 60, "the question")[0]
-        bed.shot(question, os.path.join(args.artifacts, "1-question.png"))
-        bed.click_from_bottom_centre(question, NO)
+        answer_uninstaller(args, bed, "the question", "1-question.png", NO)
         check(first.wait(30) == 1, "the answer No ends the uninstaller with 1")
-        change = differences(before, bed.snapshot(leave_out=leave_out))
-        check(not any(change.values()), f"changed after No: {change}")
+        check_unchanged(bed, before, leave_out, "after No")
         check([registry(args, bed.env, key) for key in (PRODUCT_KEY, UNINSTALL_KEY)] == keys, "keys kept")
 
         second = Program(args.build, uninstaller, env=bed.env)
-        question = wait_until(lambda: bed.screen.windows_named(UNINSTALL_TITLE), 60, "the question")[0]
-        # Clicked once it has settled on the screen: a box just mapped may
-        # not take the click yet (seen once, on a busy machine).
-        bed.shot(question, os.path.join(args.artifacts, "1-question-again.png"))
-        bed.click_from_bottom_centre(question, YES)
+        answer_uninstaller(args, bed, "the question", "1-question-again.png", YES)
         check(second.wait(120) == 0, "the uninstaller ended with 0")
-        summary = wait_until(lambda: bed.screen.windows_named(UNINSTALL_TITLE), 60, "the summary")[0]
-        bed.shot(summary, os.path.join(args.artifacts, "2-summary.png"))
-        bed.click_from_bottom_centre(summary, OK)
+        answer_uninstaller(args, bed, "the summary", "2-summary.png", OK)
         wait_until(lambda: not bed.screen.windows_named(UNINSTALL_TITLE), 30, "the summary to close")
         wait_until(lambda: not bed.uninstaller_copies(), 30, "the uninstaller's copy to go")
         check_removed(args, bed, product)
@@ -409,23 +418,16 @@ def case_uninstall_waits_for_an_installation(args, bed, standin):
     """While an installer runs (its window open: it holds the installation
     lock), the uninstaller changes nothing: with /S it ends with 4, with its
     questions it says why and ends."""
-    folder, folder_win = fresh_folder(bed.env, "Korvane Uninstall Waits")
-    standin.scenario(f"getversion=accepted&version={args.version}")
-    bed.install(folder_win)
-    product = os.path.join(folder, "Korvane")
-    uninstaller = [folder_win + "\\Korvane\\unins000.exe"]
+    _, product, uninstaller = installed_into(args, bed, standin, "Korvane Uninstall Waits")
     leave_out = (bed.temp, bed.log_folder, bed.data_folder)
     before = bed.snapshot(leave_out=leave_out)
     setup = Setup(args, bed.env)
     try:
         check(Program(args.build, uninstaller + ["/S"], env=bed.env).wait(60) == 4, "/S while installing: 4")
         asking = Program(args.build, uninstaller, env=bed.env)
-        box = wait_until(lambda: bed.screen.windows_named(UNINSTALL_TITLE), 60, "the uninstaller's message")[0]
-        bed.shot(box, os.path.join(args.artifacts, "uninstall-while-installing.png"))
-        bed.click_from_bottom_centre(box, OK)
+        answer_uninstaller(args, bed, "the uninstaller's message", "uninstall-while-installing.png", OK)
         check(asking.wait(30) == 4, "asked while installing: 4")
-        change = differences(before, bed.snapshot(leave_out=leave_out))
-        check(not any(change.values()), f"changed while an installation runs: {change}")
+        check_unchanged(bed, before, leave_out, "while an installation runs")
     finally:
         setup.program.kill()
     wait_until(lambda: not setup.program.running(), 30, "the installer's end")

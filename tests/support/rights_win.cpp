@@ -10,8 +10,6 @@
 
 namespace {
 
-using ScopedDescriptor = Scoped<NullableTraits<PSECURITY_DESCRIPTOR, &LocalFree>>;
-
 constexpr DWORD kReadAndRun = FILE_GENERIC_READ | FILE_GENERIC_EXECUTE;
 constexpr DWORD kAnyWrite = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES | DELETE |
                             WRITE_DAC | WRITE_OWNER | FILE_DELETE_CHILD | GENERIC_WRITE | GENERIC_ALL;
@@ -87,7 +85,7 @@ std::string folderRightsProblem(const std::string& path, bool usersRead) {
                                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
                                              nullptr, nullptr, nullptr, &read);
   if (result != ERROR_SUCCESS) return "the rights cannot be read: " + std::to_string(result);
-  const ScopedDescriptor descriptor(read);
+  const ScopedSecurityDescriptor descriptor(read);
   if (!runningUnderWine()) return protectedRightsProblem(descriptor.get(), usersRead);
   PSID owner = nullptr;
   BOOL defaulted = FALSE;
