@@ -22,7 +22,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from setup_window import FINISH, START_NOW, Setup, fresh_folder, registry, start_installation  # noqa: E402
 from standin import Standin  # noqa: E402
-from xdrive import Program, Screen, bed_environment, check, run_case, wait_until  # noqa: E402
+from xdrive import Failure, Program, Screen, bed_environment, check, run_case, wait_until  # noqa: E402
 
 PRODUCT_KEY = "HKLM\\Software\\Korvane"
 UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Korvane"
@@ -81,9 +81,15 @@ class Bed:
         check(len(starts) == 1, f"one start of Korvane: {starts}")
         return starts[0]
 
-    def korvane_window(self, version):
-        return wait_until(lambda: self.screen.windows_named(f"^Korvane {re.escape(version)}$"), 60,
-                          f"Korvane {version}'s window")[0]
+    def korvane_window(self, version, program=None):
+        """Korvane's window; when `program` (the Korvane started) ends before
+        it shows, the wait ends at once saying how."""
+        def shown():
+            if program is not None and not program.running():
+                raise Failure(f"Korvane {version} ended before its window showed: "
+                              f"exit code {program.process.returncode}")
+            return self.screen.windows_named(f"^Korvane {re.escape(version)}$")
+        return wait_until(shown, 60, f"Korvane {version}'s window")[0]
 
     def shot(self, window, path):
         def area():
@@ -197,7 +203,7 @@ def case_upgrade(args, bed, standin):
     running = Program(args.build, [folder_win + "\\Korvane\\Korvane.exe"], env=bed.env)
     setup = None
     try:
-        bed.korvane_window(args.version)
+        bed.korvane_window(args.version, running)
         known = len(bed.starts())
         package_b = os.path.basename(args.package_b)
         answer = json.dumps({"code": 0, "durl": f"https://localhost:{args.https_port}/products/{package_b}",
@@ -288,7 +294,7 @@ def case_uninstall_silent(args, bed, standin):
     product, product_win = installed_with_user_files(args, bed, standin, "Korvane Uninstall Test")
     running = Program(args.build, [product_win + "\\Korvane.exe"], env=bed.env)
     try:
-        bed.korvane_window(args.version)
+        bed.korvane_window(args.version, running)
         product_top, users = users_files(bed, product)
         # What may change outside: the links, the temporary folder (where the
         # uninstaller runs from) and Korvane's log.
