@@ -1,12 +1,10 @@
-// The folder an installation goes into: which one is proposed, and whether
-// one can be used. The wizard and the silent install share both. Windows
-// only; folders are UTF-8.
+// The folder an installation goes into: which one is proposed (whether one
+// can be used is install/folder_check.h's). The wizard and the silent
+// install share both. Windows only; folders are UTF-8.
 #pragma once
 
 #include <string>
 
-#include "base/log_line.h"
-#include "base/result.h"
 
 // The system's folder for 32-bit programs (Program Files (x86), or Program
 // Files where there is no other), wherever the system keeps it; empty when
@@ -16,20 +14,3 @@ std::string defaultInstallFolder();
 // The earlier installation's folder when the product key names one together
 // with a version, else defaultInstallFolder().
 std::string proposedInstallFolder();
-
-// Whether `folder` can take the product, and the product folder in it
-// (its Korvane subfolder) made ready for it: the folder exists, and the
-// product folder is
-//   - made new with the product folder's rights (system/folder_rights.h),
-//     when there is none;
-//   - used as it stands, when it and everything in it is ours;
-//   - taken over whole (everything in it made ours, links in it removed)
-//     before anything else touches it, when an installation of ours names
-//     it (the product key's folder, or the list of its files inside) or it
-//     holds no file;
-//   - refused, when it is a link, or holds files that no installation of
-//     ours put there: someone else's, and nothing in it changes.
-// Then a probe file (".lifile") is written there. `log` is told what was
-// found. kFileSystem with the Win32 error and a sentence for the log
-// otherwise.
-Result checkInstallFolder(const std::string& folder, const LogLine& log = {});

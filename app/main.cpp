@@ -6,6 +6,7 @@
 
 #include <objbase.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "app/command_line.h"
 #include "app/install_folder.h"
+#include "install/folder_check.h"
 #include "app/main_frame.h"
 #include "base/formatted.h"
 #include "base/product.h"
@@ -92,7 +94,7 @@ void describeRun(RunLog& log, const std::string& commandLine, RedirectionTrust t
                : "redirection trust: not offered by this system (links are refused where they are met)");
 }
 
-// An installation into `folder` (UTF-8) without a window.
+// An installation into `folder` (UTF-8) without a window: its exit code.
 int installSilently(RunLog& log, const std::string& folder) {
   const Result usable = checkInstallFolder(folder, log.lineFunction());
   if (!usable.ok()) {
@@ -103,16 +105,15 @@ int installSilently(RunLog& log, const std::string& folder) {
   bindDeferredDlls();
   Install& job = Install::instance();
   job.onStage = [](int32_t) {};
-  job.log = log.lineFunction();
-  job.run(productFolderOf(folder));
-  const int32_t stage = job.lastOutcome().stage;
-  return stage == InstallStage::Done ? kInstalled : stage == InstallStage::DownloadFailed ? kDownloadFailed
-                                                                                          : kPackageFailed;
+  // Nobody stops a silent run.
+  const std::atomic<bool> never{false};
+  chosenFolder = folder;
+  const InstallOutcome outcome = job.run(productFolderOf(folder), never, log.lineFunction());
+  return outcome.installed() ? kInstalled : outcome.stage == InstallStage::DownloadFailed ? kDownloadFailed
+                                                                                           : kPackageFailed;
 }
 
 int ended(RunLog& log, int code) {
-  // The log ends with this function; the job outlives it.
-  Install::instance().log = nullptr;
   log.line(formatted("exit code %d", code));
   return code;
 }
@@ -153,7 +154,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
   if (!running.held()) {
     log.line("another installation is running");
     if (!options.silent) {
-      if (const HWND other = FindWindowA("KorvaneInstallGui", nullptr)) {
+      if (const HWND other = FindWindowA(kWindowClassName, nullptr)) {
         if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
         SetForegroundWindow(other);
       }
@@ -170,9 +171,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
 
   // S_FALSE (already initialised) is a success too.
   if (FAILED(CoInitialize(nullptr))) return ended(log, 0);
-  Install::instance().log = log.lineFunction();
   // Without a window no quit message would ever come.
-  if (!openMainWindow(instance, options.folder)) return ended(log, 0);
+  if (!openMainWindow(instance, options.folder, log.lineFunction())) return ended(log, 0);
   runMessageLoop();
   return ended(log, 0);
 }

@@ -1,6 +1,8 @@
 #include "app/main_frame.h"
+#include "app/main_frame_internal.h"
 
 #include "app/install_folder.h"
+#include "install/folder_check.h"
 
 #include <shlobj.h>
 
@@ -47,8 +49,8 @@ std::string downloadGuideAddress() {
   return std::string(settings::makerSite) + "/korvane-download-guide-en-win.html";
 }
 
-MainFrame::MainFrame(const std::string& folder)
-    : installFolder_(folder.empty() ? proposedInstallFolder() : folder) {
+MainFrame::MainFrame(const std::string& folder, LogLine log)
+    : installFolder_(folder.empty() ? proposedInstallFolder() : folder), log_(std::move(log)) {
   setNotifyHandler(kClickNotification, [this](const Notification& notification) {
     if (notification.sender != nullptr) onClick(*notification.sender);
   });
@@ -110,7 +112,7 @@ LRESULT MainFrame::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         // ended; a download in progress is given up.
         closing_ = true;
         showWindow(false);
-        Install::instance().requestCancel();
+        cancel_.store(true);
         return 0;
       }
       break;
@@ -243,10 +245,10 @@ bool MainFrame::checkFolder(std::string& folder) {
   const CControlUI* field = findControl("edit_dir");
   if (field == nullptr) return false;
   folder = field->text();
-  const Result usable = checkInstallFolder(folder, Install::instance().log);
-  if (!usable.ok() && Install::instance().log) {
-    Install::instance().log(formatted("the folder cannot be used: %s (Win32 error %lld)", usable.text.c_str(),
-                                      static_cast<long long>(usable.cause)));
+  const Result usable = checkInstallFolder(folder, log_);
+  if (!usable.ok() && log_) {
+    log_(formatted("the folder cannot be used: %s (Win32 error %lld)", usable.text.c_str(),
+                   static_cast<long long>(usable.cause)));
   }
   return usable.ok();
 }
@@ -279,12 +281,15 @@ void MainFrame::installThread(std::string folder) {
   // The job's DLLs (transfers, TLS, the proxy lookup, signatures), which the
   // window's start left out, from System32 before anything calls them.
   bindDeferredDlls();
-  const std::string product = productFolderOf(folder);
-  installFolder_ = product;
+  // The folder goes one way: the chosen one in, the product folder made
+  // from it here, once.
+  chosenFolder = folder;
+  installFolder_ = productFolderOf(folder);
   Install& job = Install::instance();
   job.onProgress = [this](int32_t position, const std::string& text) { onInstallProgress(position, text); };
   job.onStage = [this](int32_t stage) { onInstallStage(stage); };
-  job.run(product);
+  // The window learns the outcome from the last stage.
+  job.run(installFolder_, cancel_, log_);
   postReport(kWorkerEnded, 0);
 }
 
@@ -324,12 +329,8 @@ void MainFrame::showProgress(int32_t value) {
 }
 
 void MainFrame::applyStage(int32_t stage) {
+  if (const int32_t position = stagePosition(stage); position >= 0) showProgress(position);
   switch (stage) {
-    case InstallStage::Started: showProgress(2); break;
-    case InstallStage::Downloading: showProgress(5); break;
-    case InstallStage::Extracting: showProgress(85); break;
-    case InstallStage::CreatingShortcuts: showProgress(95); break;
-    case InstallStage::Registering: showProgress(98); break;
     case InstallStage::Done: finish(); break;
     case InstallStage::DownloadFailed:
     case InstallStage::ExtractFailed:
@@ -393,8 +394,8 @@ void MainFrame::setText(const char* name, const std::string& text) {
 
 // -- start-up -----------------------------------------------------------------
 
-bool openMainWindow(HINSTANCE instance, const std::string& folder) {
-  auto* frame = new (std::nothrow) MainFrame(folder);
+bool openMainWindow(HINSTANCE instance, const std::string& folder, LogLine log) {
+  auto* frame = new (std::nothrow) MainFrame(folder, std::move(log));
   if (frame == nullptr) return false;
   const DWORD style = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU;
   if (frame->create(nullptr, "KorvaneSetup", style, 0, 0, 0, 0, 0) == nullptr) {

@@ -19,25 +19,21 @@
 #include <string>
 #include <thread>
 
+#include "base/log_line.h"
 #include "toolkit/win32/window_impl_base.h"
 
 inline constexpr UINT_PTR backgroundTimerId = 2019;
 inline constexpr UINT kBackgroundPeriodMs = 3000;
 
-// The worker's reports, and its end, as one private message to the window:
-// wParam says which, lParam carries the value (a position, a stage).
-inline constexpr UINT kReportMessage = WM_APP + 0x219;
-inline constexpr WPARAM kPositionReport = 0;
-inline constexpr WPARAM kStageReport = 1;
-inline constexpr WPARAM kWorkerEnded = 2;
-
-// The maker's page a failed installation opens in the browser.
-std::string downloadGuideAddress();
+// The wizard window's class: a second installer finds the first one's by it.
+inline constexpr char kWindowClassName[] = "KorvaneInstallGui";
 
 class MainFrame : public WindowImplBase {
  public:
-  // Proposes `folder`, or when it is empty proposedInstallFolder().
-  explicit MainFrame(const std::string& folder = {});
+  // Proposes `folder`, or when it is empty proposedInstallFolder(). `log`,
+  // when set, is the run's log: the folder check and the install job tell
+  // it what they found.
+  explicit MainFrame(const std::string& folder = {}, LogLine log = {});
   ~MainFrame() override;
 
   // Steps of the wizard, callable as the clicks call them.
@@ -61,7 +57,7 @@ class MainFrame : public WindowImplBase {
   int postedReportsForTesting() const { return postedReports_.load(); }
 
  protected:
-  const char* windowClassName() const override { return "KorvaneInstallGui"; }
+  const char* windowClassName() const override { return kWindowClassName; }
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void onFinalMessage(HWND window) override;
   void initWindow() override;
@@ -72,7 +68,7 @@ class MainFrame : public WindowImplBase {
   int resourceId() const override { return 151; }
 
  private:
-  friend bool openMainWindow(HINSTANCE instance, const std::string& folder);
+  friend bool openMainWindow(HINSTANCE instance, const std::string& folder, LogLine log);
 
   void installThread(std::string folder);
   void postReport(WPARAM kind, LPARAM value);
@@ -111,6 +107,10 @@ class MainFrame : public WindowImplBase {
   int32_t lastPosition_ = -1;  // the worker's alone
   std::atomic<int> postedReports_{0};
   bool workerRunning_ = false;
+  // Set when the window closes during the installation: the job gives up
+  // its download (runInstall). The window's alone, read by the worker.
+  std::atomic<bool> cancel_{false};
+  LogLine log_;
   // The window is to close as soon as the worker has ended; a failure
   // then opens no guide page, since the user is leaving.
   bool closing_ = false;
@@ -123,5 +123,6 @@ class MainFrame : public WindowImplBase {
 // heap, its native window ("KorvaneSetup", sized by its layout), the icon
 // 140 as its large icon, centred on the nearest monitor's work area, shown.
 // False when the window cannot be made; nothing is left behind then.
-// `folder`, when not empty, is proposed instead of the usual folder.
-bool openMainWindow(HINSTANCE instance, const std::string& folder = {});
+// `folder`, when not empty, is proposed instead of the usual folder; `log`,
+// when set, is the run's log.
+bool openMainWindow(HINSTANCE instance, const std::string& folder = {}, LogLine log = {});

@@ -8,6 +8,7 @@
 #include <string_view>
 
 inline char toLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+inline wchar_t toLowerAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; }
 
 inline std::string toLowerAscii(std::string_view text) {
   std::string lower(text);

@@ -6,6 +6,10 @@
 #include "base/settings.h"
 
 inline constexpr char productName[] = "Korvane";
+// The product's program and its uninstaller, at the top of the product
+// folder and of its package.
+inline constexpr char kProgramName[] = "Korvane.exe";
+inline constexpr char kUninstallerName[] = "unins000.exe";
 inline constexpr char productPublisher[] = "Tenbrook Technology Co., Ltd";
 // Recorded as the uninstall entry's help link.
 inline constexpr const char* productHelpLink = settings::makerSite;
@@ -19,18 +23,9 @@ inline std::string productFolderOf(const std::string& chosenFolder) {
   return chosenFolder + "\\" + productName;
 }
 
-// The chosen folder `productFolder` was made from by productFolderOf; the
-// text itself when it was not made so.
-inline std::string chosenFolderOf(const std::string& productFolder) {
-  const std::string tail = std::string("\\") + productName;
-  const size_t cut = productFolder.size() - tail.size();
-  if (productFolder.size() < tail.size() || productFolder.compare(cut, tail.size(), tail) != 0) return productFolder;
-  return productFolder.substr(0, cut);
-}
-
 // `productFolder` + "\Korvane.exe": the product's main program.
 inline std::string productProgramOf(const std::string& productFolder) {
-  return productFolder + "\\" + productName + ".exe";
+  return productFolder + "\\" + kProgramName;
 }
 
 // What the registration records: the product key and the uninstall entry.

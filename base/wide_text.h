@@ -55,5 +55,7 @@ inline std::string fromWide(UINT codePage, std::wstring_view wide,
   return text;
 }
 
-// UTF-16 as UTF-8, for texts that are shown or logged.
+// UTF-16 as UTF-8, and back, for texts that are shown or logged: what
+// cannot be carried over becomes U+FFFD.
 inline std::string toUtf8(std::wstring_view wide) { return fromWide(CP_UTF8, wide, Unconvertible::kReplace); }
+inline std::wstring utf8ToWide(std::string_view text) { return toWide(CP_UTF8, text, Unconvertible::kReplace); }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
+
 // Drops a leading drive prefix (a letter and ":") and leading separators,
 // then everything up to and including the last ".." component (at the
 // start, between separators or at the end). What is left is joined with
@@ -21,6 +23,3 @@ std::string makeSafeEntryName(std::string_view name, char separator);
 // name is the base folder itself.
 bool isSafeEntryName(std::string_view name);
 
-// True when `text` is well-formed UTF-8: shortest forms only, no surrogate
-// halves, nothing beyond U+10FFFF.
-bool isValidUtf8(std::string_view text);

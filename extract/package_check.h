@@ -11,14 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/product.h"
 #include "base/result.h"
 #include "extract/files.h"
 #include "extract/zip_reader.h"
 
-// The name of the product's program, and of its uninstaller, at the
-// package's root.
-inline constexpr char kProgramName[] = "Korvane.exe";
-inline constexpr char kUninstallerName[] = "unins000.exe";
 
 // Lives for one check, made on the caller's stack just before it.
 struct PackageCheck {

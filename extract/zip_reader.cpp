@@ -11,8 +11,6 @@
 
 namespace {
 
-using ScopedSource = Scoped<PointerTraits<zip_source_t, zip_source_free>>;
-using ScopedEntryFile = Scoped<PointerTraits<zip_file_t, zip_fclose>>;
 
 // Large writes: under Wine every call has a fixed cost.
 constexpr zip_uint64_t kChunkSize = 1024 * 1024;
@@ -230,8 +228,6 @@ int32_t copyContent(ZipArchive& archive, zip_uint64_t index, const std::string& 
 
 }  // namespace
 
-void ZipArchiveTraits::close(Handle handle) noexcept { zip_discard(handle); }
-
 bool zipDirectoryWithinLimits(const ZipFileReader& read, uint64_t fileSize) {
   constexpr size_t kEndRecord = 22;     // without its comment
   constexpr size_t kLocator = 20;       // the zip64 end record's locator, just before the end record
@@ -293,7 +289,7 @@ ZipArchive openFromSource(Open&& open, int32_t& result) {
   result = kZipCannotOpen;
   zip_error_t error;
   zip_error_init(&error);
-  ScopedSource source(open(&error));
+  ScopedZipSource source(open(&error));
   zip_stat_t status;
   zip_stat_init(&status);
   const bool sized = source && zip_source_stat(source.get(), &status) == 0 && (status.valid & ZIP_STAT_SIZE) != 0;
@@ -424,7 +420,7 @@ int32_t extractZipEntry(ZipArchive& archive, int32_t index, const std::string& n
 int32_t readZipEntry(ZipArchive& archive, int32_t index, const ZipSink& sink) {
   if (!archive || !archive.chunk) return kZipBadArgument;
   if (index < 0 || index >= zip_get_num_entries(archive.zip.get(), 0)) return kZipBadArgument;
-  ScopedEntryFile source(zip_fopen_index(archive.zip.get(), static_cast<zip_uint64_t>(index), 0));
+  ScopedZipFile source(zip_fopen_index(archive.zip.get(), static_cast<zip_uint64_t>(index), 0));
   if (!source) return failureOf(zip_error_code_zip(zip_get_error(archive.zip.get())));
   for (;;) {
     const zip_int64_t read = zip_fread(source.get(), archive.chunk.get(), kChunkSize);
@@ -438,7 +434,7 @@ int32_t readZipEntryHead(ZipArchive& archive, int32_t index, size_t size, std::s
   head.clear();
   if (!archive) return kZipBadArgument;
   if (index < 0 || index >= zip_get_num_entries(archive.zip.get(), 0)) return kZipBadArgument;
-  ScopedEntryFile source(zip_fopen_index(archive.zip.get(), static_cast<zip_uint64_t>(index), 0));
+  ScopedZipFile source(zip_fopen_index(archive.zip.get(), static_cast<zip_uint64_t>(index), 0));
   if (!source) return failureOf(zip_error_code_zip(zip_get_error(archive.zip.get())));
   head.resize(size);
   size_t done = 0;

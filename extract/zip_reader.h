@@ -12,7 +12,7 @@
 
 #include "base/scoped.h"
 #include "extract/files.h"
-#include "extract/files.h"
+#include "extract/zip_owners.h"
 
 struct zip;
 
@@ -43,16 +43,9 @@ struct ZipEntry {
   uint64_t fullSize = 0;  // the unpacked size as the archive declares it, never cut
 };
 
-struct ZipArchiveTraits {
-  using Handle = zip*;
-  static Handle invalid() noexcept { return nullptr; }
-  static bool isValid(Handle handle) noexcept { return handle != nullptr; }
-  static void close(Handle handle) noexcept;  // discards: the file is never changed
-};
-
 // An open archive: none when `zip` is empty.
 struct ZipArchive {
-  Scoped<ZipArchiveTraits> zip;
+  ScopedZip zip;  // discarded: the file is never changed
   std::string baseFolder;         // ends in a separator once set; empty before
   std::unique_ptr<char[]> chunk;  // reused by every extraction
   std::string lastFolder;         // the last folder known to exist, to skip making it again

@@ -1,6 +1,7 @@
-// The install job's process-wide face for the wizard: one object whose run
-// installs into a folder and reports through two callbacks, over the job
-// itself (install/job.h), which takes values and reads no global.
+// The install job's process-wide face for the wizard and the silent run:
+// one object whose run installs into a folder and reports through two
+// callbacks, over the job itself (install/job.h), which takes values and
+// reads no global.
 #pragma once
 
 #include <atomic>
@@ -16,62 +17,48 @@
 // returns.
 extern std::string productVersion;
 // Empty until a run starts; then the folder the user confirmed, without the
-// product's own subfolder. Written by Install::run as it starts.
-// Both are written on the worker thread and may be read on another only
-// once the run has returned: no lock guards them.
+// product's own subfolder. Set by whoever starts the run, before it, on the
+// thread that runs it; read by the run for the registration.
+// Both may be read on another thread only once the run has returned: no
+// lock guards them.
 extern std::string chosenFolder;
 
 // "https://" + downloadHost + "/products/korvane.zip": where the package is
 // fetched from when the release service names none.
 std::string fallbackPackageAddress();
 
-// The request the wizard makes for `productFolder` (productFolderOf the
-// chosen folder): the product's texts, every permission.
-InstallRequest wizardRequest(const std::string& productFolder);
+// The request the wizard makes for `chosen`, the folder the user confirmed:
+// the product folder made from it, the product's texts, every permission.
+InstallRequest wizardRequest(const std::string& chosen);
 
 class Install {
  public:
-  // The single job object, created on first use (safely from any thread)
-  // and destroyed at process exit.
+  // The single job object, created on first use and destroyed at process
+  // exit.
   static Install& instance();
 
-  virtual ~Install();
   Install(const Install&) = delete;
   Install& operator=(const Install&) = delete;
 
-  // Hands downloadPosition(percent) to onProgress with an empty text, when
-  // set.
-  void reportDownloadProgress(int32_t percent);
-
-  // Windows only. Runs one installation into `productFolder` (the chosen
-  // folder + "\Korvane", no trailing backslash) on the calling thread, as
-  // runInstall says, with the wizard's request and the real steps. Sets
-  // chosenFolder, reports every stage through onStage (which must be set)
-  // and the positions through onProgress, then sets productVersion and
-  // lastOutcome. Returns true when installed.
-  bool run(const std::string& productFolder);
-
-  // Asks a running run to give up its download, from any thread (the window
-  // does when it is closed during an installation): see runInstall. A
-  // request made before the run began counts; none outlives the run.
-  void requestCancel() { cancelRequested_.store(true); }
-  bool cancelRequested() const { return cancelRequested_.load(); }
-
-  // What the last run came to; empty before the first.
-  const InstallOutcome& lastOutcome() const { return lastOutcome_; }
+  // Windows only. Runs one installation into `productFolder`, which is
+  // productFolderOf(chosenFolder) (set first), on the calling thread, as
+  // runInstall says, with the wizard's request and the real steps. Reports
+  // every stage through onStage (which must be set) and the positions
+  // through onProgress, then sets productVersion. `cancel` is the caller's
+  // (see runInstall); `log` is told the folders, every step with what it
+  // answered, every transfer, why a package was refused, and the end
+  // report. The outcome's installed() is the run's truth value.
+  InstallOutcome run(const std::string& productFolder, const std::atomic<bool>& cancel, const LogLine& log = {});
 
   // Set by the window before a run; invoked on the worker thread.
   std::function<void(int32_t position, const std::string& text)> onProgress;
   std::function<void(int32_t stage)> onStage;
-  // The run's log, when there is one: the folders, every step with what it
-  // answered, every transfer, why a package was refused, the end report.
-  LogLine log;
+
   // Full path of the current run's package file; empty before the first run.
-  std::string packagePath;
+  const std::string& packagePath() const { return packagePath_; }
 
  private:
   Install() = default;
 
-  std::atomic<bool> cancelRequested_{false};
-  InstallOutcome lastOutcome_;
+  std::string packagePath_;
 };

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "base/product.h"
-#include "rollback/update_points.h"
 
 namespace {
 
@@ -106,7 +105,7 @@ InstallOutcome Run::go() {
     takenBack(InstallStep::kExtraction, Result::failure(ErrorCode::kProgramMissing, kUnpackedNothing));
   } else {
     steps_.newFilesInPlace();
-    if (!passUpdatePoint(UpdatePoint::kExtracted)) {
+    if (!steps_.goesOnAt(UpdatePoint::kExtracted)) {
       takenBack(InstallStep::kExtraction, Result::failure(ErrorCode::kExtractionFailed, kStoppedAfterwards));
     } else {
       installed();
@@ -206,7 +205,7 @@ void Run::installed() {
   observer_.stage(InstallStage::CreatingShortcuts);
   const std::string program = productProgramOf(request_.productFolder);
   if (request_.may.createLinks) ended(InstallStep::kLinks, steps_.createLinks(program, request_.product.name));
-  if (!passUpdatePoint(UpdatePoint::kBeforeRegistration)) {
+  if (!steps_.goesOnAt(UpdatePoint::kBeforeRegistration)) {
     takenBack(InstallStep::kRegistration, Result::failure(ErrorCode::kExtractionFailed, kStoppedAfterwards));
     return;
   }
@@ -274,4 +273,18 @@ EndReport endReportOf(const InstallOutcome& outcome, const std::vector<UserFolde
   return {1, withUserFoldersHidden(text, userFolders)};
 }
 
-int32_t downloadPosition(int32_t percent) { return static_cast<int32_t>(percent * 0.8 + 5.0); }
+int32_t stagePosition(int32_t stage) {
+  switch (stage) {
+    case InstallStage::Started: return 2;
+    case InstallStage::Downloading: return kDownloadFirstPosition;
+    case InstallStage::Extracting: return kDownloadLastPosition;
+    case InstallStage::CreatingShortcuts: return 95;
+    case InstallStage::Registering: return 98;
+    default: return -1;
+  }
+}
+
+int32_t downloadPosition(int32_t percent) {
+  constexpr double kStep = (kDownloadLastPosition - kDownloadFirstPosition) / 100.0;  // 0.8
+  return static_cast<int32_t>(percent * kStep + kDownloadFirstPosition);
+}

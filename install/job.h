@@ -120,8 +120,16 @@ struct EndReport {
 };
 EndReport endReportOf(const InstallOutcome& outcome, const std::vector<UserFolder>& userFolders);
 
-// Maps a download percentage (0..100) to a progress position 5..85
-// (percent * 0.8 + 5, truncated).
+// The bar's scale, for the job and the window alike. Stages put it where
+// stagePosition says; while the download lasts its percentage is spread
+// over the positions from kDownloadFirstPosition to kDownloadLastPosition.
+inline constexpr int32_t kDownloadFirstPosition = 5;
+inline constexpr int32_t kDownloadLastPosition = 85;
+// The bar's position at `stage`: 2, 5, 85, 95 and 98 for Started to
+// Registering; -1 for a stage that leaves it (Done, the failures).
+int32_t stagePosition(int32_t stage);
+// Maps a download percentage (0..100) to a position 5..85 (percent * 0.8 +
+// 5, truncated).
 int32_t downloadPosition(int32_t percent);
 
 

@@ -11,6 +11,7 @@
 #include "base/product.h"
 #include "base/result.h"
 #include "base/user_folders.h"
+#include "rollback/update_points.h"
 
 // Told a download's percentage (0..100), or -1 while nothing of a known size
 // moves; false stops the transfer.
@@ -83,4 +84,8 @@ class InstallSteps {
   // The run's fixed pauses, and its clock (whole seconds).
   virtual void pause(int milliseconds) = 0;
   virtual int64_t secondsNow() = 0;
+
+  // Whether the update goes on from `point` (a test may fail it there):
+  // always, unless a test set a hook on the steps.
+  virtual bool goesOnAt(UpdatePoint point) = 0;
 };

@@ -13,6 +13,8 @@
 #include "install/held_file.h"
 #include "install/steps.h"
 #include "rollback/update_backup.h"
+#include "rollback/update_points.h"
+#include "service/download.h"
 
 class SystemSteps final : public InstallSteps {
  public:
@@ -48,8 +50,19 @@ class SystemSteps final : public InstallSteps {
   void pause(int milliseconds) override;
   int64_t secondsNow() override;
 
+  bool goesOnAt(UpdatePoint point) override { return passes(updatePoints_, point); }
+
   // Test hook: the fixed pauses last at most `milliseconds`.
   void setPauseLimitForTesting(int milliseconds) { pauseLimit_ = milliseconds; }
+  // Test hook: told of every point the update passes (the backup's and the
+  // extraction's too); false fails the update there.
+  void setUpdatePointHookForTesting(UpdatePointHook hook) {
+    updatePoints_ = hook;
+    backup_.setPointHookForTesting(std::move(hook));
+  }
+  // Test hook: the download's stall limit, its waits between tries and its
+  // routes (service/download.h).
+  void setDownloadOptionsForTesting(const DownloadOptions& options) { downloadOptions_ = options; }
   // Test hook: the package's largest size, and the room it must leave on
   // the temporary folder's volume (kMaxPackageBytes, kKeptFreeBytes).
   void setPackageLimitsForTesting(uint64_t maxBytes, uint64_t keptFreeBytes) {
@@ -83,6 +96,8 @@ class SystemSteps final : public InstallSteps {
   // after it; joined before the first check and on every way out.
   std::thread signaturesPrepared_;
   int pauseLimit_ = INT_MAX;
+  UpdatePointHook updatePoints_;
+  DownloadOptions downloadOptions_;
   uint64_t maxPackageBytes_ = kMaxPackageBytes;
   uint64_t keptFreeBytes_ = kKeptFreeBytes;
   uint64_t packageBytes_ = 0;     // written into the package so far

@@ -15,7 +15,6 @@
 #include "extract/package_check.h"
 #include "extract/zip_extractor.h"
 #include "rollback/previous_files.h"
-#include "rollback/update_points.h"
 #include "service/download.h"
 #include "service/http.h"
 #include "service/telemetry.h"
@@ -147,7 +146,7 @@ Result SystemSteps::download(const std::string& address, const PercentReport& pr
                             packageBytes_ = nextSpaceCheck_ = 0;
                             return package_.rewind();
                           }};
-  return downloadFile(address, sink, progress, log_);
+  return downloadFile(address, sink, progress, log_, downloadOptions_);
 }
 
 bool SystemSteps::packageMayGrow(size_t size) {
@@ -214,13 +213,8 @@ Result SystemSteps::recoverInterruptedUpdates(const std::string& productFolder) 
 }
 
 Result SystemSteps::setPreviousFilesAside(const std::string& productFolder) {
-  // Before anything is walked or written there: nobody but administrators
-  // may replace a program in it, or a folder of it with a link, meanwhile
-  // or afterwards.
-  if (Result protectedFolder = makeProtectedFolder(productFolder, FolderRights::kProduct); !protectedFolder.ok()) {
-    if (log_) log_(formatted("the product folder's rights: %s", protectedFolder.text.c_str()));
-    return protectedFolder;
-  }
+  // The folder check gave the folder and everything in it our rights
+  // (install/folder_check.h): only administrators can have changed it since.
   // What the previous installation's list names, and nothing of the
   // user's; an installation older than lists, everything.
   const std::optional<std::vector<ManifestEntry>> listed = readInstalledList(productFolder);
@@ -235,11 +229,13 @@ Result SystemSteps::extractPackage(const std::string& productFolder) {
   extractor.archiveFile = package_.handle();
   // Named in the journal, so that a restore removes exactly these.
   extractor.made = [this](const std::string& relative, bool folder) { backup_.recordMade(relative, folder); };
-  extractor.beforeEntry = [](int32_t index, int32_t count) {
-    return (index != 0 || passUpdatePoint(UpdatePoint::kFirstEntry)) &&
-           (index != count / 2 || passUpdatePoint(UpdatePoint::kMiddleEntry)) &&
-           (index != count - 1 || passUpdatePoint(UpdatePoint::kLastEntry));
-  };
+  if (updatePoints_) {
+    extractor.beforeEntry = [this](int32_t index, int32_t count) {
+      return (index != 0 || goesOnAt(UpdatePoint::kFirstEntry)) &&
+             (index != count / 2 || goesOnAt(UpdatePoint::kMiddleEntry)) &&
+             (index != count - 1 || goesOnAt(UpdatePoint::kLastEntry));
+    };
+  }
   Result extracted = extractor.extractAll(package_.path(), productFolder);
   return extracted.ok() ? checkInstalledPrograms(productFolder) : extracted;
 }

@@ -3,37 +3,12 @@
 #include <chrono>
 #include <cstdio>
 
+#include "base/utf8.h"
+
 namespace {
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 constexpr char kLeftOut[] = "(the log is full: what follows is left out)";
-
-// The length of the UTF-8 sequence at `at`, or 0 when it is not one:
-// overlong forms, surrogates and code points past U+10FFFF included.
-size_t sequenceAt(std::string_view text, size_t at) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) return 1;
-  size_t length = 0;
-  uint32_t low = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, low = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, low = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, low = 0x10000;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  uint32_t code = lead & (0x7F >> length);
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(at + i) & 0x3F);
-  }
-  if (code < low || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
-}
 
 }  // namespace
 
@@ -49,7 +24,7 @@ std::string logSafe(std::string_view text) {
       ++at;
       continue;
     }
-    const size_t length = sequenceAt(text, at);
+    const size_t length = utf8SequenceAt(text, at);
     if (length == 0) {
       safe += kReplacement;
       ++at;

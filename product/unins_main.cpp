@@ -68,7 +68,6 @@ constexpr wchar_t kQuestion[] = L"Remove Korvane and all of its components?";
 constexpr wchar_t kInstallationRunning[] = L"Korvane Setup is running. Try again when it has finished.";
 // What older uninstallers left in the temporary folder was named so.
 constexpr char kOldCopyPrefix[] = "Korvane-uninstall-";
-constexpr char kProgramFile[] = "unins000.exe";
 
 // Bounds of the waits: the whole removal as the first run sees it, the first
 // run's end once it has been told, and running copies of the product.
@@ -236,7 +235,7 @@ Outcome handOver(const Options& options) {
 
   const std::string copies = keptFolder();
   if (!copies.empty()) removeLeftCopies(withoutTrailingSeparators(copies));
-  if (!temp.empty()) removeCopiesLeftInTemp(temp, kOldCopyPrefix, kProgramFile);
+  if (!temp.empty()) removeCopiesLeftInTemp(temp, kOldCopyPrefix, kUninstallerName);
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   ScopedHandle self;
   DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), self.receive(), SYNCHRONIZE,
@@ -255,7 +254,7 @@ Outcome handOver(const Options& options) {
     // Held until the end of this pass: the copy has started by then, and
     // holds its own.
     PrivateCopy copy;
-    if (!copy.make(program, copies + randomName(12), kProgramFile, deleteOnClose)) continue;
+    if (!copy.make(program, copies + randomName(12), kUninstallerName, deleteOnClose)) continue;
     std::vector<HANDLE> inherited{self.get(), done.get(), lockHandedDown.get()};
     if (deleteOnClose) inherited.push_back(copy.held());
     const std::string commandLine = "\"" + copy.path() + "\" \"/product=" + folder + "\" /parent=" +
@@ -335,7 +334,7 @@ Outcome removeProduct(Options& options) {
   // and the kept copy, which nothing names any more.
   removeEntries(folder, entries, removed);
   if (ours) RemoveDirectoryW(toWide(CP_UTF8, folder).c_str());  // only when nothing is left in it
-  if (const std::string kept = keptFolder(); !kept.empty()) DeleteFileW(toWide(CP_UTF8, kept + kProgramFile).c_str());
+  if (const std::string kept = keptFolder(); !kept.empty()) DeleteFileW(toWide(CP_UTF8, kept + kUninstallerName).c_str());
 
   std::string said = summary(folder, removed, links, keys);
   if (!ours) {

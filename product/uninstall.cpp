@@ -80,7 +80,7 @@ bool deleteKeyTree(const std::string& path) {
 // key anywhere in the lower-cased file name.
 std::vector<ScopedHandle> openProductProcesses() {
   std::vector<ScopedHandle> processes;
-  const std::string key = toLowerAscii(std::string(productName) + ".exe");
+  const std::string key = toLowerAscii(kProgramName);
   const ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) return processes;
   PROCESSENTRY32 entry{};
@@ -151,7 +151,7 @@ bool endRunningProduct(DWORD timeoutMs) {
   // Opened before they are ended: the waits are for these processes, even
   // once their ids are given to others.
   const std::vector<ScopedHandle> processes = openProductProcesses();
-  terminateProcessesByName(std::string(productName) + ".exe");
+  terminateProcessesByName(kProgramName);
   const ULONGLONG deadline = GetTickCount64() + timeoutMs;
   for (const ScopedHandle& process : processes) {
     const ULONGLONG now = GetTickCount64();

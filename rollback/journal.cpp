@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "base/formatted.h"
-#include "extract/entry_name.h"
+#include "base/utf8.h"
 
 bool staysInside(std::string_view path) {
   if (path.empty() || !isValidUtf8(path)) return false;

@@ -11,8 +11,6 @@ constexpr uint32_t kTemporary = 0x100;
 constexpr uint32_t kEncrypted = 0x4000;
 constexpr uint32_t kReparsePoint = 0x400;
 
-wchar_t toLowerAscii(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; }
-
 }  // namespace
 
 bool isKeptName(std::string_view name) {

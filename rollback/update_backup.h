@@ -17,6 +17,7 @@
 #include "base/win_handles.h"
 #include "rollback/journal.h"
 #include "rollback/previous_files.h"
+#include "rollback/update_points.h"
 
 class UpdateBackup {
  public:
@@ -47,6 +48,10 @@ class UpdateBackup {
   // Whether a backup is held.
   bool held() const { return !backup_.empty(); }
 
+  // Test hook: told of the clean-up's points (kFirstMove, kHalfMoves);
+  // false fails it there.
+  void setPointHookForTesting(UpdatePointHook hook) { points_ = std::move(hook); }
+
  private:
   // Adds to the journal; false when it could not be written (or flushed).
   bool append(const std::string& line, bool flush);
@@ -56,6 +61,7 @@ class UpdateBackup {
   std::wstring backup_;   // ending in a backslash; empty: none
   ScopedHandle journalFile_;
   Journal journal_;
+  UpdatePointHook points_;
 };
 
 // Puts right every update of `productFolder` that a run left half-way, the

@@ -11,7 +11,6 @@
 #include "base/formatted.h"
 #include "base/wide_text.h"
 #include "rollback/previous_files.h"
-#include "rollback/update_points.h"
 #include "system/utilities.h"
 
 namespace {
@@ -194,8 +193,8 @@ Result UpdateBackup::setPreviousFilesAside(const std::string& productFolder, con
   for (size_t i = 0; i < previous.size(); ++i) {
     // A file in use stays, as it always did; the extraction then decides.
     if (!MoveFileExW(previous[i].path.c_str(), backupFileOf(backup_, static_cast<int64_t>(i)).c_str(), 0)) ++stayed;
-    const bool goOn = (i != 0 || passUpdatePoint(UpdatePoint::kFirstMove)) &&
-                      (i != previous.size() / 2 || passUpdatePoint(UpdatePoint::kHalfMoves));
+    const bool goOn = (i != 0 || passes(points_, UpdatePoint::kFirstMove)) &&
+                      (i != previous.size() / 2 || passes(points_, UpdatePoint::kHalfMoves));
     if (!goOn) return Result::failure(ErrorCode::kExtractionFailed, kNoBackup);
   }
   // Without it on the disk, a run ended during the extraction could not

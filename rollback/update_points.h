@@ -1,5 +1,7 @@
 // The points an update passes where a test may fail it, or hold it there
-// while the process is ended from outside. Portable.
+// while the process is ended from outside. The job, its steps and the
+// backup each ask the hook they were given (...ForTesting on each); the
+// product passes them all. Portable, and only this header.
 #pragma once
 
 #include <functional>
@@ -14,10 +16,8 @@ enum class UpdatePoint {
   kBeforeRegistration,  // the links are made; the registry is next
 };
 
-// True when the update goes on from `point`: always, unless a test hook
-// says otherwise.
-bool passUpdatePoint(UpdatePoint point);
+// A test's hook: told of every point; false fails the update there. Empty:
+// every point is passed.
+using UpdatePointHook = std::function<bool(UpdatePoint)>;
 
-// Test hook: told of every point; false fails the update there. Empty
-// removes it.
-void setUpdatePointHookForTesting(std::function<bool(UpdatePoint)> hook);
+inline bool passes(const UpdatePointHook& hook, UpdatePoint point) { return !hook || hook(point); }

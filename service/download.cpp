@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -19,9 +18,6 @@
 
 namespace {
 
-constexpr long kDefaultStallSeconds = 60;
-std::atomic<int> stallSecondsForTesting{0};
-std::atomic<int> waitLimitForTesting{-1};
 
 // Under Wine every receive has a fixed cost; a large buffer makes downloads
 // about eight times faster there and costs nothing on Windows.
@@ -30,7 +26,7 @@ constexpr size_t kDownloadBufferSize = 512 * 1024;
 // How often a wait between tries asks whether to go on.
 constexpr auto kWaitSlice = std::chrono::milliseconds(50);
 
-void setUpDownload(CURL* h) {
+void setUpDownload(CURL* h, const DownloadOptions& options) {
   // The package address is checked to be https; a redirect must not
   // quietly move the download to plain http.
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
@@ -42,9 +38,8 @@ void setUpDownload(CURL* h) {
   // There is no overall limit (packages are large and lines slow), so a
   // server that stops sending must be given up on, or the install and
   // the window that waits for it hang for good.
-  const int stall = stallSecondsForTesting.load();
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stall > 0 ? static_cast<long>(stall) : kDefaultStallSeconds);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stallSeconds));
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(kDownloadBufferSize));
 }
 
@@ -140,10 +135,9 @@ int reportProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_
 }
 
 // False when told to stop meanwhile.
-bool waitBeforeRetry(int seconds, const Download& download) {
+bool waitBeforeRetry(int seconds, const Download& download, int longestWaitMs) {
   auto wait = std::chrono::milliseconds(seconds * 1000);
-  const int limit = waitLimitForTesting.load();
-  if (limit >= 0) wait = std::min(wait, std::chrono::milliseconds(limit));
+  if (longestWaitMs >= 0) wait = std::min(wait, std::chrono::milliseconds(longestWaitMs));
   const auto end = std::chrono::steady_clock::now() + wait;
   for (;;) {
     if (download.progress && !download.progress(percentOf(download.resume))) return false;
@@ -175,15 +169,15 @@ std::string tryNote(int64_t from, TryNext next, const DownloadResume& resume) {
 }
 
 CURLcode performDownload(const std::string& url, const DownloadSink& sink, const DownloadProgress& progress,
-                         const LogLine& log) {
+                         const LogLine& log, const DownloadOptions& options) {
   const ScopedCurl curl(newEasyHandle());
   CURL* h = curl.get();
   if (h == nullptr) return CURLE_FAILED_INIT;
   Download download(sink, progress);
-  const ProxyRoutes chosen = proxyRoutesFor(url);
+  const ProxyRoutes chosen = options.routesForTesting ? *options.routesForTesting : proxyRoutesFor(url);
   const ProxyRoute route = chosen.routes.front();
   setUpTransfer(h, url, std::string(), route, chosen.logon);
-  setUpDownload(h);
+  setUpDownload(h, options);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, takeHeader);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &download);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, takeBody);
@@ -221,7 +215,9 @@ CURLcode performDownload(const std::string& url, const DownloadSink& sink, const
       case TryNext::kStop: return static_cast<CURLcode>(download.resume.stopCode());
       case TryNext::kStartOver: break;
       case TryNext::kRetry:
-        if (!waitBeforeRetry(download.resume.waitSeconds(), download)) return CURLE_ABORTED_BY_CALLBACK;
+        if (!waitBeforeRetry(download.resume.waitSeconds(), download, options.longestWaitMs)) {
+          return CURLE_ABORTED_BY_CALLBACK;
+        }
         break;
     }
   }
@@ -237,30 +233,6 @@ Result finishDownload(CURLcode result) {
 }  // namespace
 
 Result downloadFile(const std::string& url, const DownloadSink& sink, const DownloadProgress& progress,
-                    const LogLine& log) {
-  return finishDownload(performDownload(url, sink, progress, log));
+                    const LogLine& log, const DownloadOptions& options) {
+  return finishDownload(performDownload(url, sink, progress, log, options));
 }
-
-Result downloadFile(const std::string& url, const std::string& path, const DownloadProgress& progress,
-                    const LogLine& log) {
-  CURLcode result = CURLE_FAILED_INIT;
-  {
-    // Opened on the first chunk, so that a transfer failing before any body
-    // leaves nothing behind.
-    ScopedFile file;
-    const DownloadSink toFile{[&](const char* data, size_t size) {
-                                if (!file) file.reset(std::fopen(path.c_str(), "wb"));
-                                return file && std::fwrite(data, 1, size, file.get()) == size;
-                              },
-                              [&] {
-                                file.reset(std::fopen(path.c_str(), "wb"));
-                                return static_cast<bool>(file);
-                              }};
-    result = performDownload(url, toFile, progress, log);
-  }
-  return finishDownload(result);
-}
-
-void setDownloadStallSecondsForTesting(int seconds) { stallSecondsForTesting.store(seconds); }
-
-void setDownloadWaitLimitForTesting(int milliseconds) { waitLimitForTesting.store(milliseconds); }

@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/log_line.h"
 #include "base/result.h"
+#include "service/proxy.h"
 
 // Told the percentage (0..100) of the file held while its size is known,
 // and asked whether to go on: false stops the download at once, also during
@@ -30,24 +32,23 @@ struct DownloadSink {
   std::function<bool()> restart;
 };
 
-// Downloads `url` into the file `path`, telling `progress` (when set) how far
-// it got. The file is created (or emptied) on the first body byte, so a
-// download that fails before any body leaves no file. Succeeds, or fails
-// with kTransferFailed, libcurl's code beneath and its text, after one line
+// How one download goes besides its address.
+struct DownloadOptions {
+  // A try that receives nothing for this long is a broken one.
+  int stallSeconds = 60;
+  // The waits between tries last at most this long (resume.h's, or the
+  // server's Retry-After); -1: as long as they say.
+  int longestWaitMs = -1;
+  // Tests: the routes to take instead of those the user's settings name.
+  std::optional<ProxyRoutes> routesForTesting;
+};
+
+// Downloads `url` into `sink`, telling `progress` (when set) how far it got.
+// The sink is given the body as it arrives, so that a download failing
+// before any body hands it nothing. Succeeds, or fails with
+// kTransferFailed, libcurl's code beneath and its text, after one line
 // "curl_easy_perform() failed: <text>" on standard error. Redirects are
-// followed to https addresses only. A try that receives nothing for the
-// stall limit (60 s) is a broken one. Goes through the first proxy the
+// followed to https addresses only. Goes through the first proxy the
 // user's settings name for `url`. `log` is told of each try, on one line.
-Result downloadFile(const std::string& url, const std::string& path, const DownloadProgress& progress = {},
-                    const LogLine& log = {});
-
-// downloadFile into `sink` instead of a file the call opens by its name: for
-// a caller that made (and holds) the file itself. Otherwise the same.
 Result downloadFile(const std::string& url, const DownloadSink& sink, const DownloadProgress& progress = {},
-                    const LogLine& log = {});
-
-// Tests shorten the stall limit of downloadFile; 0 or less restores 60 s.
-void setDownloadStallSecondsForTesting(int seconds);
-// Tests shorten the waits between tries to at most `milliseconds`; less
-// than 0 restores them.
-void setDownloadWaitLimitForTesting(int milliseconds);
+                    const LogLine& log = {}, const DownloadOptions& options = {});

@@ -149,7 +149,7 @@ int sendRequest(HttpRequest request) {
     return CURLE_FAILED_INIT;
   }
   CURL* h = curl.get();
-  const ProxyRoutes chosen = proxyRoutesFor(request.url);
+  const ProxyRoutes chosen = request.routesForTesting ? *request.routesForTesting : proxyRoutesFor(request.url);
   const std::vector<ProxyRoute>& routes = chosen.routes;
   setUpTransfer(h, request.url, request.caBundle, routes.front(), chosen.logon);
   if (settings::verboseTransfers) curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);

@@ -8,11 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/log_line.h"
+#include "service/proxy.h"
 
 // Bound of a collected response body, in bytes.
 inline constexpr int32_t kResponseLimit = 102400;
@@ -42,6 +44,8 @@ struct HttpRequest {
   std::string caBundle;    // when set, the CA file servers are verified against
   int32_t timeoutSeconds = 0;  // > 0: limit for the connection and the whole transfer
   const LogLine* log = nullptr;  // told of each attempt (see transferLine below)
+  // Tests: the routes to take instead of those the user's settings name.
+  std::optional<ProxyRoutes> routesForTesting;
 };
 
 // Sets libcurl up for the process, once, from any thread: every transfer

@@ -126,19 +126,6 @@ bool bypassEntryMatches(const std::string& entry, const Address& address) {
   return matchesPattern(address.host, host);
 }
 
-struct ProxyState {
-  std::mutex mutex;
-  std::unique_ptr<SystemProxy> system;  // made by the first transfer
-  int lookups = 0;
-  std::function<std::vector<ProxyRoute>(const std::string&)> routesForTesting;
-  bool logonForTesting = true;
-};
-
-ProxyState& proxyState() {
-  static ProxyState state;
-  return state;
-}
-
 }  // namespace
 
 ProxyRoute staticProxyFor(std::string_view proxyList, std::string_view scheme) {
@@ -204,25 +191,40 @@ std::vector<ProxyRoute> chooseProxyRoutes(const ProxySettings& settings, std::st
   return {std::move(proxy)};
 }
 
-ProxyRoutes proxyRoutesFor(const std::string& url) {
-  ProxyState& state = proxyState();
+SystemProxySettings::SystemProxySettings() = default;
+SystemProxySettings::~SystemProxySettings() = default;
+
+SystemProxySettings& SystemProxySettings::process() {
+  static SystemProxySettings settings;
+  return settings;
+}
+
+ProxyRoutes SystemProxySettings::routesFor(const std::string& url) {
   // One transfer at a time decides; a script is fetched once, not raced for.
-  const std::lock_guard<std::mutex> lock(state.mutex);
-  if (state.routesForTesting) {
-    ProxyRoutes chosen{state.routesForTesting(url), state.logonForTesting};
-    if (chosen.routes.empty()) chosen.routes.emplace_back();
-    return chosen;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (!system_) {
+    system_ = openSystemProxy();
+    ++lookups_;
   }
-  if (!state.system) {
-    state.system = openSystemProxy();
-    ++state.lookups;
-  }
-  const ProxySettings& settings = state.system->settings();
+  const ProxySettings& settings = system_->settings();
   std::optional<ScriptAnswer> answer;
-  if (settings.autoDetect || !settings.scriptAddress.empty()) answer = state.system->askScript(url);
+  if (settings.autoDetect || !settings.scriptAddress.empty()) answer = system_->askScript(url);
   const std::optional<std::string> proxies = answer ? std::optional<std::string>(answer->proxies) : std::nullopt;
   return {chooseProxyRoutes(settings, url, proxies), logonGoesTo(settings, answer)};
 }
+
+int SystemProxySettings::lookups() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return lookups_;
+}
+
+void SystemProxySettings::forgetForTesting() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  system_.reset();
+  lookups_ = 0;
+}
+
+ProxyRoutes proxyRoutesFor(const std::string& url) { return SystemProxySettings::process().routesFor(url); }
 
 bool scriptMayHaveLogon(std::string_view scriptAddress) {
   const size_t schemeEnd = scriptAddress.find(':');
@@ -236,24 +238,3 @@ bool logonGoesTo(const ProxySettings& settings, const std::optional<ScriptAnswer
   return !scriptAnswer->detected && scriptMayHaveLogon(settings.scriptAddress);
 }
 
-int proxySettingsLookupCount() {
-  ProxyState& state = proxyState();
-  const std::lock_guard<std::mutex> lock(state.mutex);
-  return state.lookups;
-}
-
-void resetProxySettingsForTesting() {
-  ProxyState& state = proxyState();
-  const std::lock_guard<std::mutex> lock(state.mutex);
-  state.system.reset();
-  state.lookups = 0;
-  state.routesForTesting = nullptr;
-  state.logonForTesting = true;
-}
-
-void setProxyRoutesForTesting(std::function<std::vector<ProxyRoute>(const std::string& url)> routes, bool logon) {
-  ProxyState& state = proxyState();
-  const std::lock_guard<std::mutex> lock(state.mutex);
-  state.routesForTesting = std::move(routes);
-  state.logonForTesting = logon;
-}

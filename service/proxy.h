@@ -7,6 +7,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +21,8 @@ struct ProxySettings {
   std::string proxy;          // static: "host:port", or "http=host:port;https=host:port"
   std::string bypass;         // the static proxy's exceptions: "<local>;*.example.com"
 };
+
+class SystemProxy;
 
 // One way to a server, as libcurl takes it: "http://host:port" (or
 // "https://...") of a proxy, or empty for straight to the server.
@@ -74,18 +78,30 @@ bool scriptMayHaveLogon(std::string_view scriptAddress);
 // never one that automatic detection found, or an http script named.
 bool logonGoesTo(const ProxySettings& settings, const std::optional<ScriptAnswer>& scriptAnswer);
 
-// The routes for a transfer to `url`, from the current user's settings
-// (read on the first call). Thread-safe.
+// The current user's settings as this process reads them: once, on the
+// first transfer, and kept (WinHTTP's script lookups are slow). Thread-safe.
+class SystemProxySettings {
+ public:
+  // The one cache of the process.
+  static SystemProxySettings& process();
+
+  // The routes for a transfer to `url`.
+  ProxyRoutes routesFor(const std::string& url);
+  // How many times this process has read the settings.
+  int lookups();
+
+  // Tests: forget the settings read so far; the next transfer reads them
+  // again, and the count starts over.
+  void forgetForTesting();
+
+ private:
+  SystemProxySettings();
+  ~SystemProxySettings();
+
+  std::mutex mutex_;
+  std::unique_ptr<SystemProxy> system_;  // made by the first transfer
+  int lookups_ = 0;
+};
+
+// SystemProxySettings::process().routesFor(url).
 ProxyRoutes proxyRoutesFor(const std::string& url);
-
-// How many times this process has read the settings.
-int proxySettingsLookupCount();
-
-// Tests: forget the settings read so far (the next transfer reads them
-// again), the count, and any routes given below.
-void resetProxySettingsForTesting();
-// Tests: every transfer takes its routes from `routes` instead of the
-// settings, until the reset; their proxies get the user's logon as
-// `logon` says.
-void setProxyRoutesForTesting(std::function<std::vector<ProxyRoute>(const std::string& url)> routes,
-                              bool logon = true);

@@ -1,4 +1,4 @@
-#include "system/browser.h"
+#include "system/browser_internal.h"
 
 #include <memory>
 

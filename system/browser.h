@@ -2,11 +2,7 @@
 // up in the registry and run with the address filled in.
 #pragma once
 
-#include <windows.h>
-
 #include <string>
-#include <string_view>
-#include <vector>
 
 // Finds the default browser's ProgId (the "Progid" of the http UserChoice key
 // when that key opens, else the default value of HKEY_CLASSES_ROOT\.html, else
@@ -22,18 +18,3 @@
 // than 1,023 characters, or there is no desktop to take the rights from.
 // Does not wait for the browser.
 void openUrlInDefaultBrowser(const std::string& address);
-
-// True for an address that can stand as one quoted argument: not empty, and
-// without blanks, quotes or control characters.
-bool isPlainAddress(const std::string& address);
-
-// The data of every value of `key`, in enumeration order, each as text up to
-// its first NUL whatever its type. A value whose data does not fit 16,383
-// bytes gives an empty text; one whose name does not fit 16,383 bytes gives
-// nothing.
-std::vector<std::string> collectValueTexts(HKEY key);
-
-// Replaces every occurrence of `pattern` in `text`, left to right and without
-// overlap; an inserted replacement is never searched again. An empty text or
-// pattern, or a replacement equal to the pattern, changes nothing.
-void replaceAll(std::string& text, std::string_view pattern, std::string_view replacement);

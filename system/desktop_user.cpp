@@ -1,4 +1,4 @@
-#include "system/desktop_user.h"
+#include "system/desktop_user_internal.h"
 
 #include <vector>
 

@@ -119,7 +119,7 @@ Result writeProductRegistration(const ProductRegistration& registration) {
   // Quoted: Windows runs this text as a command line, and an unquoted path
   // with blanks ("C:\Program Files (x86)\...") would first try C:\Program.exe.
   const std::string uninstaller =
-      "\"" + (registration.uninstaller.empty() ? folder + "\\unins000.exe" : registration.uninstaller) + "\"";
+      "\"" + (registration.uninstaller.empty() ? folder + "\\" + kUninstallerName : registration.uninstaller) + "\"";
   return writeTexts(kUninstallKey, {{"DisplayName", registration.name},
                                     {"UninstallString", uninstaller},
                                     {"DisplayIcon", productProgramOf(folder)},

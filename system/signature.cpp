@@ -1,4 +1,4 @@
-#include "system/signature.h"
+#include "system/signature_internal.h"
 
 #include <softpub.h>
 #include <wincrypt.h>

@@ -26,12 +26,6 @@ struct SignatureCheck {
   std::string issuer;    // its issuer's common name, then
 };
 
-// Whether the names read from a valid signature's certificate are
-// `signer`'s: subject CN and O exactly, C exactly where the signer names
-// one, and an issuer of the list.
-bool namesSigner(const std::string& commonName, const std::string& organisation, const std::string& country,
-                 const std::string& issuer, const Signer& signer);
-
 // Checks the Authenticode signature of the program open as `file` (read
 // through that handle; `path` only names it): valid, up to a root the system
 // trusts, with no user interface, and of `signer`'s certificate. The chain's

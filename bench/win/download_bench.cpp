@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
   const std::string path = std::string(argv[2]) + "\\download_bench.part";
   const std::string served = argv[3];
   const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 5;
-  if (argc > 5) setDownloadWaitLimitForTesting(std::atoi(argv[5]));
+  DownloadOptions options;
+  if (argc > 5) options.longestWaitMs = std::atoi(argv[5]);
   std::vector<double> walls;
   std::vector<double> cpus;
   double bytes = 0;
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
                             },
                             [&] { return package.rewind(); }};
     const double cpuBefore = bench::threadCpuSeconds(GetCurrentThread());
-    const Result downloaded = downloadFile(url, sink);
+    const Result downloaded = downloadFile(url, sink, {}, {}, options);
     if (!downloaded.ok()) {
       std::fprintf(stderr, "download_bench: ours (downloadFile) failed on %s: %s\n", url.c_str(),
                    downloaded.text.c_str());

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "app/main_frame.h"
+#include "app/main_frame_internal.h"
 #include "base/scoped.h"
 #include "bench/timing.h"
 #include "bench/win/measure_win.h"
@@ -45,7 +46,7 @@ namespace {
 constexpr DWORD kLifetimeMs = 900000;
 
 MainFrame* findFrame() {
-  return dynamic_cast<MainFrame*>(CWindowWnd::fromHandle(FindWindowA("KorvaneInstallGui", nullptr)));
+  return dynamic_cast<MainFrame*>(CWindowWnd::fromHandle(FindWindowA(kWindowClassName, nullptr)));
 }
 
 bool isLastStage(LPARAM stage) {

@@ -15,12 +15,14 @@
 // overhead includes.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <string>
 
 #include "base/product.h"
 #include "bench/timing.h"
+#include "install/folder_check.h"
 #include "install/install.h"
 #include "system/dll_search.h"
 
@@ -30,9 +32,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: install_bench FOLDER\n");
     return 2;
   }
+  // As the wizard does: the folder check, then the run.
+  if (!checkInstallFolder(argv[1]).ok()) {
+    std::fprintf(stderr, "install_bench: the folder cannot be used\n");
+    return 1;
+  }
+  chosenFolder = argv[1];
   const std::string productFolder = productFolderOf(argv[1]);
-  // As the wizard's folder check leaves it.
-  CreateDirectoryA(productFolder.c_str(), nullptr);
   Install& job = Install::instance();
   const bench::Stopwatch watch;
   std::map<int32_t, double> stageAt;
@@ -41,7 +47,8 @@ int main(int argc, char** argv) {
   job.onProgress = [&](int32_t position, const std::string&) {
     if (position >= 85 && downloadEnd < 0) downloadEnd = watch.seconds();  // 100 percent
   };
-  const bool installed = job.run(productFolder);
+  const std::atomic<bool> never{false};
+  const bool installed = job.run(productFolder, never).installed();
   const double total = watch.seconds();
   if (!installed || downloadEnd < 0 || stageAt.count(InstallStage::Done) == 0) {
     std::fprintf(stderr, "install_bench: the installation failed\n");

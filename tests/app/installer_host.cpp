@@ -187,7 +187,7 @@ HWND windowOfClass(const std::string& className) {
 }
 
 std::string bstrJson(HRESULT hr, BSTR text) {
-  std::string json = hr == S_OK && text != nullptr ? quoted(wideToUtf8(text)) : "null";
+  std::string json = hr == S_OK && text != nullptr ? quoted(toUtf8(text)) : "null";
   SysFreeString(text);
   return json;
 }
@@ -322,7 +322,7 @@ std::string takeEvents() {
 }
 
 MainFrame* frame() {
-  return dynamic_cast<MainFrame*>(CWindowWnd::fromHandle(FindWindowA("KorvaneInstallGui", nullptr)));
+  return dynamic_cast<MainFrame*>(CWindowWnd::fromHandle(FindWindowA(kWindowClassName, nullptr)));
 }
 
 std::string state() {

@@ -48,6 +48,7 @@ class FakeSteps : public InstallSteps {
   // What putting earlier updates right answers, try by try; success once
   // they run out.
   std::vector<Result> recoveries;
+  UpdatePointHook updatePoints;  // a test's stops
   Result packageCheck;
   Result extraction;
   Result cleanUp;
@@ -147,6 +148,7 @@ class FakeSteps : public InstallSteps {
     clock += milliseconds / 1000;
   }
   int64_t secondsNow() override { return clock; }
+  bool goesOnAt(UpdatePoint point) override { return passes(updatePoints, point); }
 
   std::vector<std::string> downloads() const {
     std::vector<std::string> seen;
@@ -501,9 +503,8 @@ TEST(InstallJob, AFailedUpdateIsTakenBack) {
     steps.cleanUp = c.cleanUp;
     steps.extraction = c.extraction;
     steps.extractionWritesProgram = c.writesProgram;
-    setUpdatePointHookForTesting([&c](UpdatePoint point) { return point != c.stopAt; });
+    steps.updatePoints = [&c](UpdatePoint point) { return point != c.stopAt; };
     const Ran ran = run(steps);
-    setUpdatePointHookForTesting(nullptr);
     EXPECT_EQ(ran.outcome.stage, InstallStage::ExtractFailed);
     EXPECT_EQ(std::count(steps.calls.begin(), steps.calls.end(), "restore"), 1);
     EXPECT_EQ(std::count(steps.calls.begin(), steps.calls.end(), "registration"), 0);

@@ -25,6 +25,7 @@
 
 #include "base/product.h"
 #include "extract/zip_extractor.h"
+#include "install/folder_check.h"
 #include "install/held_file.h"
 #include "install/install.h"
 #include "rollback/previous_files.h"
@@ -32,6 +33,7 @@
 #include "rollback/update_backup.h"
 #include "rollback/update_points.h"
 #include "service/download.h"
+#include "service/download_to_file.h"
 #include "service/http.h"
 #include "service/resume.h"
 #include "system/registration.h"
@@ -63,11 +65,9 @@ class InstallRun : public standin::Test {
       positions.push_back(position);
     };
     // A broken line's waits, like the fixed pauses, only make the cases slow.
-    setDownloadWaitLimitForTesting(0);
+    downloads.longestWaitMs = 0;
   }
   void TearDown() override {
-    setDownloadStallSecondsForTesting(0);
-    setDownloadWaitLimitForTesting(-1);
     // Whatever the ending, the package never outlives the run.
     EXPECT_FALSE(std::filesystem::exists(packagePath)) << packagePath;
   }
@@ -75,8 +75,13 @@ class InstallRun : public standin::Test {
   // One run with the wizard's request into the scratch folder.
   // `setUp`, when given, sets the run's steps up further.
   bool run(const std::function<void(SystemSteps&)>& setUp = {}) {
+    // As every caller does first: the folder check makes the product folder
+    // ours.
+    const Result ready = checkInstallFolder(request.chosenFolder);
+    EXPECT_TRUE(ready.ok()) << ready.text;
     SystemSteps steps;
     steps.setPauseLimitForTesting(0);
+    steps.setDownloadOptionsForTesting(downloads);
     if (setUp) setUp(steps);
     packagePath = steps.packagePath();
     const auto begin = std::chrono::steady_clock::now();
@@ -121,9 +126,10 @@ class InstallRun : public standin::Test {
   std::vector<int32_t> positions;
   long long seconds = 0;
   ScratchFolder scratch;
-  InstallRequest request = wizardRequest(productFolderOf(scratch.path().string()));
+  InstallRequest request = wizardRequest(scratch.path().string());
   Listener listener;
   std::atomic<bool> cancel{false};
+  DownloadOptions downloads;
   InstallOutcome outcome;
   std::string packagePath;
 };
@@ -264,7 +270,7 @@ TEST_F(InstallRun, PackageThatIsNoArchiveEndsInExtractionFailure) {
   // The page the stand-in sends instead of the package, for its size.
   standin::setScenario("package=not_found");
   ScratchFolder probe;
-  ASSERT_TRUE(downloadFile(standin::packageAddress(), probe.file("page")).ok());
+  ASSERT_TRUE(downloadToFile(standin::packageAddress(), probe.file("page")).ok());
   events.clear();
   standin::reset();
   standin::setScenario("package=not_found");
@@ -565,12 +571,12 @@ TEST_F(FailedUpdate, AFailureAtAnyPointLeavesTheProductAsItWas) {
   for (const UpdatePoint point : kUpdatePoints) {
     SCOPED_TRACE(static_cast<int>(point));
     offer("korvane-9.3.0.zip", "9.3.0");
-    setUpdatePointHookForTesting([&](UpdatePoint passed) {
-      if (passed == UpdatePoint::kFirstEntry) std::ofstream(others) << "not the update's";
-      return passed != point;
-    });
-    EXPECT_FALSE(run());
-    setUpdatePointHookForTesting(nullptr);
+    EXPECT_FALSE(run([&](SystemSteps& steps) {
+      steps.setUpdatePointHookForTesting([&](UpdatePoint passed) {
+        if (passed == UpdatePoint::kFirstEntry) std::ofstream(others) << "not the update's";
+        return passed != point;
+      });
+    }));
     ASSERT_FALSE(stages().empty());
     EXPECT_EQ(stages().back(), -3);
     if (point >= UpdatePoint::kFirstEntry) {
@@ -591,7 +597,7 @@ TEST_F(FailedUpdate, AnUpdateEndedFromOutsideIsPutRightByTheNextRun) {
     SCOPED_TRACE(static_cast<int>(point));
     offer("korvane-9.3.0.zip", "9.3.0");
     const std::string marker = scratch.file("held-" + std::to_string(static_cast<int>(point)));
-    std::string command = std::string("\"") + KORVANE_UPDATE_HOLDER + "\" \"" + productFolder() + "\" " +
+    std::string command = std::string("\"") + KORVANE_UPDATE_HOLDER + "\" \"" + request.chosenFolder + "\" " +
                           std::to_string(static_cast<int>(point)) + " \"" + marker + "\"";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
@@ -659,14 +665,14 @@ TEST_F(FailedUpdate, AProgramChangedOnDiskDuringTheUpdateTakesItBack) {
     const std::string installed = productFolder() + "\\" + name;
     offer("korvane-9.3.0.zip", "9.3.0");
     // Once the programs are written, before the last entry.
-    setUpdatePointHookForTesting([&](UpdatePoint passed) {
-      if (passed == UpdatePoint::kLastEntry) {
-        EXPECT_TRUE(CopyFileA(unsigned_.c_str(), installed.c_str(), FALSE)) << GetLastError();
-      }
-      return true;
-    });
-    EXPECT_FALSE(run());
-    setUpdatePointHookForTesting(nullptr);
+    EXPECT_FALSE(run([&](SystemSteps& steps) {
+      steps.setUpdatePointHookForTesting([&](UpdatePoint passed) {
+        if (passed == UpdatePoint::kLastEntry) {
+          EXPECT_TRUE(CopyFileA(unsigned_.c_str(), installed.c_str(), FALSE)) << GetLastError();
+        }
+        return true;
+      });
+    }));
     EXPECT_EQ(stages().back(), -3);
     EXPECT_EQ(errorOf(endReport()).substr(0, 23), kRefusedEntry);
     expectAsBefore();
@@ -746,7 +752,7 @@ TEST_F(InstallRun, LargePackageThroughABrokenLineInstalls) {
   const std::map<std::string, std::string> ordinary = filesUnder(productFolder());
   const size_t size = standin::controlRequest(standin::httpUrl("/served/products/korvane-large.zip")).body.size();
   ASSERT_GT(size, size_t{60} << 20);
-  setDownloadStallSecondsForTesting(2);
+  downloads.stallSeconds = 2;
   for (const char* line : {"package=cut&after=8388608", "package=stall&after=20000000",
                            "package=reset&after=30000000"}) {
     SCOPED_TRACE(line);
@@ -769,7 +775,7 @@ TEST_F(InstallRun, LargePackageThroughABrokenLineInstalls) {
 // A stop while the run waits for a busy server's next try ends it at once,
 // as a stop during the transfer does.
 TEST_F(InstallRun, CancelDuringAWaitEndsTheRunAtOnce) {
-  setDownloadWaitLimitForTesting(-1);
+  downloads.longestWaitMs = -1;
   standin::setScenario("package=busy&retry_after=30&times=1000");
   std::chrono::steady_clock::time_point cancelled;
   std::thread canceller([&] {
@@ -885,7 +891,7 @@ TEST_F(InstallRun, NobodyChangesThePackageBetweenItsDownloadAndItsExtraction) {
   // What is installed is what the stand-in sent.
   standin::reset();
   ScratchFolder probe;
-  ASSERT_TRUE(downloadFile(standin::packageAddress(), probe.file("package.zip")).ok());
+  ASSERT_TRUE(downloadToFile(standin::packageAddress(), probe.file("package.zip")).ok());
   const Result unpacked = ZipExtractor().extractAll(probe.file("package.zip"), probe.file("unpacked"));
   ASSERT_TRUE(unpacked.ok()) << unpacked.text;
   EXPECT_EQ(readFile(productFolder() + "\\Korvane.exe"), readFile(probe.file("unpacked\\Korvane.exe")));

@@ -2,7 +2,7 @@
 // ended from outside, as a killed installer or a restarted machine leaves
 // one. The update tests (run_test.cpp) start it, wait for MARKER and end it.
 //
-//   korvane_update_holder PRODUCT_FOLDER POINT MARKER
+//   korvane_update_holder CHOSEN_FOLDER POINT MARKER
 //
 // POINT is an UpdatePoint's number. Exits 2 when the update passed it.
 #include <windows.h>
@@ -31,20 +31,22 @@ class Silent : public InstallObserver {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fputs("usage: korvane_update_holder PRODUCT_FOLDER POINT MARKER\n", stderr);
+    std::fputs("usage: korvane_update_holder CHOSEN_FOLDER POINT MARKER\n", stderr);
     return 1;
   }
   const std::string marker = argv[3];
   const int held = std::atoi(argv[2]);
-  setUpdatePointHookForTesting([&](UpdatePoint point) {
+  SystemSteps steps;
+  steps.setUpdatePointHookForTesting([&](UpdatePoint point) {
     if (static_cast<int>(point) == held) {
       writeWholeFile(marker, "held", 4);
       for (;;) Sleep(INFINITE);
     }
     return true;
   });
-  setDownloadWaitLimitForTesting(0);
-  SystemSteps steps;
+  DownloadOptions downloads;
+  downloads.longestWaitMs = 0;
+  steps.setDownloadOptionsForTesting(downloads);
   steps.setPauseLimitForTesting(0);
   Silent observer;
   const std::atomic<bool> cancel{false};

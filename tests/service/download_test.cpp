@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "service/download.h"
+#include "service/download_to_file.h"
 #include "service/http.h"
 #include "service/resume.h"
 #include "tests/support/scratch.h"
@@ -28,11 +29,7 @@ class DownloadFile : public standin::Test {
   // they would only make the cases slow.
   void SetUp() override {
     standin::Test::SetUp();
-    setDownloadWaitLimitForTesting(0);
-  }
-  void TearDown() override {
-    setDownloadStallSecondsForTesting(0);
-    setDownloadWaitLimitForTesting(-1);
+    options.longestWaitMs = 0;
   }
 
   // Downloads into the scratch folder: true when downloadFile succeeded.
@@ -42,13 +39,13 @@ class DownloadFile : public standin::Test {
     error = kDefaultError;
     testing::internal::CaptureStderr();
     const LogLine log = [this](std::string_view line) { logLines.emplace_back(line); };
-    const Result result = downloadFile(
+    const Result result = downloadToFile(
         url, path,
         [this](int32_t percent) {
           if (percent >= 0) percents.push_back(percent);
           return !stopAt || percent < *stopAt;
         },
-        log);
+        log, options);
     diagnostics = testing::internal::GetCapturedStderr();
     if (!result.ok()) {
       error = result.text;
@@ -67,6 +64,7 @@ class DownloadFile : public standin::Test {
   std::string target = scratch.file("package.zip");
   std::vector<int32_t> percents;
   std::optional<int32_t> stopAt;  // the progress function says stop from here on
+  DownloadOptions options;
   std::string error;
   std::string diagnostics;
   std::vector<std::string> logLines;
@@ -141,7 +139,7 @@ TEST_F(DownloadFile, UnreachableHostLeavesNoFile) {
 // The server sends a little and then nothing: only a failure to open the
 // target on those first bytes ends the transfer before the stall limit.
 TEST_F(DownloadFile, TargetThatCannotBeCreatedFailsOnTheFirstBytes) {
-  setDownloadStallSecondsForTesting(60);
+  options.stallSeconds = 60;
   standin::setScenario("package=stall&after=1000");
   ASSERT_FALSE(download(standin::packageAddress(), scratch.file("missing/package.zip")));
   EXPECT_EQ(error, curl_easy_strerror(CURLE_WRITE_ERROR));
@@ -160,7 +158,7 @@ TEST_F(DownloadFile, NoSizeMeansNoProgress) {
 // several pieces (which the transfer gathers before it writes), and more
 // than it gathers at once.
 TEST_F(DownloadFile, BrokenLineResumesWithWhatArrivedKept) {
-  setDownloadStallSecondsForTesting(2);
+  options.stallSeconds = 2;
   const size_t size = 3 * 1024 * 1024;
   for (const char* how : {"stall", "reset"}) {
     for (const size_t after : {size_t{1000}, size_t{100000}, size_t{1500000}}) {
@@ -246,7 +244,7 @@ TEST_F(DownloadFile, LineThatNeverRecoversIsGivenUp) {
 // A busy server's Retry-After is waited for, and a stop is heard during a
 // wait at once.
 TEST_F(DownloadFile, WaitsAsTheServerAsksAndStopsAtOnce) {
-  setDownloadWaitLimitForTesting(-1);
+  options.longestWaitMs = -1;
   standin::setScenario("package=busy&retry_after=2&times=1");
   auto begin = std::chrono::steady_clock::now();
   ASSERT_TRUE(download(standin::httpsUrl("/blob/5000"), target)) << error;
@@ -259,7 +257,7 @@ TEST_F(DownloadFile, WaitsAsTheServerAsksAndStopsAtOnce) {
   standin::reset();
   standin::setScenario("package=busy&retry_after=30&times=1000");
   begin = std::chrono::steady_clock::now();
-  const Result stopped = downloadFile(standin::httpsUrl("/blob/5000"), scratch.file("stopped"), [&](int32_t) {
+  const Result stopped = downloadToFile(standin::httpsUrl("/blob/5000"), scratch.file("stopped"), [&](int32_t) {
     return std::chrono::steady_clock::now() - begin < std::chrono::milliseconds(300);
   });
   EXPECT_EQ(stopped.cause, CURLE_ABORTED_BY_CALLBACK);

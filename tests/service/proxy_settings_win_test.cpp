@@ -11,7 +11,7 @@
 #include <string>
 
 #include "base/win_handles.h"
-#include "service/download.h"
+#include "service/download_to_file.h"
 #include "service/http.h"
 #include "service/proxy.h"
 #include "service/telemetry.h"
@@ -122,9 +122,9 @@ class SystemProxySettings : public standin::Test {
   void SetUp() override {
     standin::Test::SetUp();
     proxy::reset();
-    resetProxySettingsForTesting();
+    ::SystemProxySettings::process().forgetForTesting();
   }
-  void TearDown() override { resetProxySettingsForTesting(); }
+  void TearDown() override { ::SystemProxySettings::process().forgetForTesting(); }
 
   // The version check, the start report and a download, as one run makes
   // them; which went through the proxy.
@@ -138,7 +138,7 @@ class SystemProxySettings : public standin::Test {
     EXPECT_TRUE(reportInstallStart("win").ok());
     const size_t size = 1024 * 1024 + 3;
     testing::internal::CaptureStderr();
-    const Result downloaded = downloadFile(standin::httpsUrl("/blob/" + std::to_string(size)), target);
+    const Result downloaded = downloadToFile(standin::httpsUrl("/blob/" + std::to_string(size)), target);
     EXPECT_TRUE(downloaded.ok()) << downloaded.text;
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(readFile(target) == standin::blob(size)) << "downloaded bytes differ";
@@ -194,7 +194,7 @@ TEST_F(SystemProxySettings, DecideWhichTransfersGoThroughTheProxy) {
     proxy::reset();
     const std::string script = c.script == "<script>" ? proxy::setScript(plainOnly) : c.script;
     writeInternetSettings(c.flags, c.proxyList, c.bypass, script);
-    resetProxySettingsForTesting();
+    ::SystemProxySettings::process().forgetForTesting();
 
     const Run run = runTransfers();
     EXPECT_EQ(run.versionCheckProxied, c.versionCheckProxied);
@@ -202,7 +202,7 @@ TEST_F(SystemProxySettings, DecideWhichTransfersGoThroughTheProxy) {
     EXPECT_EQ(proxy::requests().size(), (c.versionCheckProxied ? 1u : 0u) + c.tunnels)
         << "the proxy was asked for something else";
     EXPECT_EQ(standin::count(), 3);
-    EXPECT_EQ(proxySettingsLookupCount(), 1) << "the settings are read once per run";
+    EXPECT_EQ(::SystemProxySettings::process().lookups(), 1) << "the settings are read once per run";
   }
 }
 
@@ -230,7 +230,7 @@ TEST_F(SystemProxySettings, ProxyThatRefusesFailsTheTransfers) {
     standin::reset();
     proxy::reset();
     proxy::setMode(std::string("mode=") + mode);
-    resetProxySettingsForTesting();
+    ::SystemProxySettings::process().forgetForTesting();
 
     std::string address = "untouched", version;
     EXPECT_FALSE(checkVersion(address, version).ok());
@@ -239,7 +239,7 @@ TEST_F(SystemProxySettings, ProxyThatRefusesFailsTheTransfers) {
     EXPECT_FALSE(reportInstallStart("win").ok());
     const std::string printed = testing::internal::GetCapturedStdout();
     testing::internal::CaptureStderr();
-    const Result downloaded = downloadFile(standin::httpsUrl("/blob/1000"), target);
+    const Result downloaded = downloadToFile(standin::httpsUrl("/blob/1000"), target);
     const std::string error = downloaded.text;
     EXPECT_FALSE(downloaded.ok());
     const std::string diagnostics = testing::internal::GetCapturedStderr();

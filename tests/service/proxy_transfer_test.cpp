@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "service/download.h"
+#include "service/download_to_file.h"
 #include "service/http.h"
 #include "service/proxy.h"
 #include "tests/support/scratch.h"
@@ -31,11 +32,8 @@ class ProxyTransfer : public standin::Test {
     standin::Test::SetUp();
     proxy::reset();
   }
-  void TearDown() override { resetProxySettingsForTesting(); }
-
-  static void useRoutes(std::vector<ProxyRoute> routes, bool logon = true) {
-    setProxyRoutesForTesting([routes](const std::string&) { return routes; }, logon);
-  }
+  // Every transfer of the case takes these instead of the user's settings.
+  void useRoutes(std::vector<ProxyRoute> routes, bool logon = true) { routes_ = ProxyRoutes{std::move(routes), logon}; }
 
   // POSTs a small form; returns libcurl's result and keeps what was printed.
   int post(const std::string& url) {
@@ -47,6 +45,7 @@ class ProxyTransfer : public standin::Test {
     request.body = "x=1";
     request.bodyLength = 3;
     request.timeoutSeconds = 10;
+    request.routesForTesting = routes_;
     testing::internal::CaptureStdout();
     const int result = sendRequest(request);
     printed = testing::internal::GetCapturedStdout();
@@ -58,7 +57,9 @@ class ProxyTransfer : public standin::Test {
   bool download(const std::string& url) {
     error = "untouched";
     testing::internal::CaptureStderr();
-    const Result result = downloadFile(url, target);
+    DownloadOptions options;
+    options.routesForTesting = routes_;
+    const Result result = downloadToFile(url, target, {}, {}, options);
     testing::internal::GetCapturedStderr();
     if (!result.ok()) error = result.text;
     return result.ok();
@@ -67,6 +68,7 @@ class ProxyTransfer : public standin::Test {
   ScratchFolder scratch;
   std::string target = scratch.file("package.zip");
   std::string printed, body, error;
+  std::optional<ProxyRoutes> routes_;
 };
 
 TEST_F(ProxyTransfer, PlainHttpIsForwardedAndHttpsTunnelled) {

@@ -1,7 +1,7 @@
 // The default-browser launch against browser registrations made in the
 // prefix's registry: copies of the child program stand in for browsers and
 // record how they were started. Every key a case changes is put back.
-#include "system/browser.h"
+#include "system/browser_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The signature check on Korvane.exe as the build signed it, and spoilt:
 // unsigned, changed after signing, signed by someone else, or by a
 // certificate that names the maker only in part or comes from another CA.
-#include "system/signature.h"
+#include "system/signature_internal.h"
 
 #include <windows.h>
 

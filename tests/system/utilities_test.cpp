@@ -1,7 +1,7 @@
 // The small file and process utilities against the prefix's file system and
 // process table.
 #include "system/utilities.h"
-#include "system/desktop_user.h"
+#include "system/desktop_user_internal.h"
 
 #include <gtest/gtest.h>
 

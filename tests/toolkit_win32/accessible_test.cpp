@@ -53,7 +53,7 @@ class Accessible : public ::testing::Test {
   std::string nameOf(LONG id) {
     BSTR text = nullptr;
     const HRESULT hr = acc().get_accName(child(id), &text);
-    const std::string name = hr == S_OK ? wideToUtf8(text) : std::string();
+    const std::string name = hr == S_OK ? toUtf8(text) : std::string();
     SysFreeString(text);
     return name;
   }
@@ -66,7 +66,7 @@ class Accessible : public ::testing::Test {
   std::string valueOf(LONG id) {
     BSTR text = nullptr;
     acc().get_accValue(child(id), &text);
-    const std::string value = text != nullptr ? wideToUtf8(text) : std::string("(none)");
+    const std::string value = text != nullptr ? toUtf8(text) : std::string("(none)");
     SysFreeString(text);
     return value;
   }

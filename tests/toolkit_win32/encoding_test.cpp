@@ -19,11 +19,11 @@ TEST(Encoding, Utf8AndUtf16RoundTrip) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(utf8ToWide(c.utf8), c.wide) << c.utf8;
-    EXPECT_EQ(wideToUtf8(c.wide), c.utf8) << c.utf8;
+    EXPECT_EQ(toUtf8(c.wide), c.utf8) << c.utf8;
   }
   // Broken input never breaks the output.
   EXPECT_EQ(utf8ToWide("a\xFF" "b"), L"a\uFFFD" L"b");
-  EXPECT_EQ(wideToUtf8(std::wstring(1, wchar_t(0xD800))), "\xEF\xBF\xBD");
+  EXPECT_EQ(toUtf8(std::wstring(1, wchar_t(0xD800))), "\xEF\xBF\xBD");
 }
 
 TEST(Encoding, TypedBytesOfTheCodePageBecomeCharacters) {

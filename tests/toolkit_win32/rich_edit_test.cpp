@@ -249,11 +249,11 @@ TEST_F(Fields, CharactersOfTheCodePageAndTheImeArrive) {
   ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, &upper, 1, &expected, 1), 1);
   window.sendMessage(WM_CHAR, 0xE9, 1);
   window.sendMessage(WM_IME_CHAR, 'z', 1);
-  EXPECT_EQ(single.text(), wideToUtf8(std::wstring(1, expected)) + "z");
+  EXPECT_EQ(single.text(), toUtf8(std::wstring(1, expected)) + "z");
   // Control characters (Ctrl+letters) do not.
   window.sendMessage(WM_CHAR, 0x01, 1);
   window.sendMessage(WM_CHAR, 0x16, 1);
-  EXPECT_EQ(single.text(), wideToUtf8(std::wstring(1, expected)) + "z");
+  EXPECT_EQ(single.text(), toUtf8(std::wstring(1, expected)) + "z");
 }
 
 }  // namespace

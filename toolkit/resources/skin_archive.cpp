@@ -4,21 +4,12 @@
 
 #include "base/ascii.h"
 
-namespace {
-
-using ScopedSource = Scoped<PointerTraits<zip_source_t, zip_source_free>>;
-using ScopedEntry = Scoped<PointerTraits<zip_file_t, zip_fclose>>;
-
-}  // namespace
-
-void discardSkinZip(zip* archive) noexcept { zip_discard(archive); }
-
 bool SkinArchive::open(std::vector<uint8_t> bytes) {
   if (isOpen() || bytes.empty()) return false;
   bytes_ = std::move(bytes);
   zip_error_t error;
   zip_error_init(&error);
-  ScopedSource source(zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &error));
+  ScopedZipSource source(zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &error));
   zip_error_fini(&error);
   if (!source) return false;
   zip_error_init(&error);
@@ -48,7 +39,7 @@ ReadStatus SkinArchive::read(std::string_view name, size_t limit, std::string& o
   zip_stat_init(&stat);
   if (zip_stat_index(zip_.get(), found->second, 0, &stat) != 0) return ReadStatus::kUnreadable;
   if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size > limit) return ReadStatus::kTooLarge;
-  ScopedEntry entry(zip_fopen_index(zip_.get(), found->second, 0));
+  ScopedZipFile entry(zip_fopen_index(zip_.get(), found->second, 0));
   if (!entry) return ReadStatus::kUnreadable;
   // The recorded size may lie: read in chunks and stop one byte past the limit.
   char chunk[16384];

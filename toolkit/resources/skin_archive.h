@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "base/scoped.h"
-
-struct zip;
+#include "extract/zip_owners.h"
 
 enum class ReadStatus {
   kOk,
@@ -19,9 +18,6 @@ enum class ReadStatus {
   kTooLarge,    // the entry holds more than the caller's limit
   kUnreadable,  // damaged entry data, or it cannot be decompressed
 };
-
-// Closes without writing: the buffer is never changed.
-void discardSkinZip(zip* archive) noexcept;
 
 class SkinArchive {
  public:
@@ -40,6 +36,6 @@ class SkinArchive {
 
  private:
   std::vector<uint8_t> bytes_;  // libzip reads from here for the archive's life
-  Scoped<PointerTraits<zip, discardSkinZip>> zip_;
+  ScopedZip zip_;  // discarded: the buffer is never changed
   std::unordered_map<std::string, uint64_t> entries_;  // lower-case name -> index
 };

@@ -5,11 +5,11 @@
 #include <cstdio>
 
 #include "base/scoped.h"
+#include "extract/zip_owners.h"
 #include "toolkit/testing/stb_image_write_config.h"
 
 namespace {
 
-using ScopedSource = Scoped<PointerTraits<zip_source_t, zip_source_free>>;
 
 void append(void* context, void* data, int size) {
   static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
@@ -32,27 +32,24 @@ std::vector<unsigned char> channels(const std::vector<uint32_t>& pixels, int cou
 std::vector<uint8_t> writeSkinArchive(const std::vector<SkinFile>& files) {
   zip_error_t error;
   zip_error_init(&error);
-  ScopedSource buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
+  ScopedZipSource buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
   zip_error_fini(&error);
   if (!buffer) return {};
   zip_error_init(&error);
-  zip_t* archive = zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error);
+  ScopedZip archive(zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error));
   zip_error_fini(&error);
-  if (archive == nullptr) return {};
+  if (!archive) return {};
   // The archive frees the buffer on close; its bytes are read after that.
   zip_source_keep(buffer.get());
   for (const SkinFile& file : files) {
-    zip_source_t* source = zip_source_buffer(archive, file.bytes.data(), file.bytes.size(), 0);
-    if (source == nullptr || zip_file_add(archive, file.name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
-      zip_source_free(source);
-      zip_discard(archive);
-      return {};
-    }
+    // The archive takes the source once it is added.
+    ScopedZipSource source(zip_source_buffer(archive.get(), file.bytes.data(), file.bytes.size(), 0));
+    if (!source || zip_file_add(archive.get(), file.name.c_str(), source.get(), ZIP_FL_ENC_UTF_8) < 0) return {};
+    (void)source.take();
   }
-  if (zip_close(archive) != 0) {
-    zip_discard(archive);
-    return {};
-  }
+  // Written on close; a failed close leaves it to be discarded.
+  if (zip_close(archive.get()) != 0) return {};
+  (void)archive.take();
   std::vector<uint8_t> bytes;
   if (zip_source_open(buffer.get()) != 0) return {};
   zip_source_seek(buffer.get(), 0, SEEK_END);

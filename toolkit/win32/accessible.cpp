@@ -144,7 +144,7 @@ class AccessibleClient::Object final : public IAccessible {
     if (!ui_->accessibleName().empty()) return textResult(ui_->accessibleName(), name);
     wchar_t title[256] = {};
     GetWindowTextW(window_, title, 256);
-    return textResult(wideToUtf8(title), name);
+    return textResult(toUtf8(title), name);
   }
   HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
     if (value == nullptr) return E_POINTER;
@@ -321,7 +321,7 @@ class AccessibleClient::Object final : public IAccessible {
     if (found != S_OK) return found;
     if (control == nullptr || control->accessibleRole() != AccessibleRole::kEditableText) return E_NOTIMPL;
     if (!control->isEnabled()) return E_ACCESSDENIED;
-    control->setText(wideToUtf8(value != nullptr ? std::wstring_view(value, SysStringLen(value)) : L""));
+    control->setText(toUtf8(value != nullptr ? std::wstring_view(value, SysStringLen(value)) : L""));
     return S_OK;
   }
 

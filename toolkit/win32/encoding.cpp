@@ -2,10 +2,6 @@
 
 #include "base/wide_text.h"
 
-std::wstring utf8ToWide(std::string_view text) { return toWide(CP_UTF8, text, Unconvertible::kReplace); }
-
-std::string wideToUtf8(std::wstring_view text) { return fromWide(CP_UTF8, text, Unconvertible::kReplace); }
-
 uint32_t AnsiCharReader::decode(const char* bytes, int length) const {
   wchar_t wide[2] = {};
   const int units = MultiByteToWideChar(codePage_, MB_ERR_INVALID_CHARS, bytes, length, wide, 2);

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-// Malformed UTF-8 becomes U+FFFD, as do lone surrogates going the other way.
-std::wstring utf8ToWide(std::string_view text);
-std::string wideToUtf8(std::wstring_view text);
+#include "base/wide_text.h"
+
+// The conversions themselves are base/wide_text.h's (toUtf8, utf8ToWide).
 
 // Assembles the characters typed into an ANSI window. WM_CHAR brings one
 // byte of the code page: a double-byte character comes as its lead byte,

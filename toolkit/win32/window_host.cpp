@@ -357,7 +357,7 @@ std::string Win32WindowHost::clipboardText() {
   if (!locked) return {};
   // Another program's data: bounded by its block, not by a terminator.
   const auto* text = locked.as<const wchar_t>();
-  return wideToUtf8(std::wstring(text, wcsnlen(text, locked.size() / sizeof(wchar_t))));
+  return toUtf8(std::wstring(text, wcsnlen(text, locked.size() / sizeof(wchar_t))));
 }
 
 bool Win32WindowHost::setClipboardText(std::string_view text) {

@@ -1,0 +1,17 @@
+// What MainFrame's tests and benchmarks see of its workings: the message
+// its worker's reports travel in, and the page a failure opens. Windows only.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// The worker's reports, and its end, as one private message to the window:
+// wParam says which, lParam carries the value (a position, a stage).
+inline constexpr UINT kReportMessage = WM_APP + 0x219;
+inline constexpr WPARAM kPositionReport = 0;
+inline constexpr WPARAM kStageReport = 1;
+inline constexpr WPARAM kWorkerEnded = 2;
+
+// The maker's page a failed installation opens in the browser.
+std::string downloadGuideAddress();
