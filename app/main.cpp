@@ -125,7 +125,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
   // Downloads folder must never pick up a DLL planted beside it. The install
   // job's DLLs are loaded where the job starts: the window's first paint
   // needs none of them.
-  restrictDllSearchToSystem32(DllBinding::AllButTheJobs);
+  restrictDllSearchToSystem32(DllBinding::kAllButTheJobs);
   // Before any path is used: where the system can, no junction a user made
   // leads this process anywhere.
   const RedirectionTrust trust = enforceRedirectionTrust();

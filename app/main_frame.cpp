@@ -8,7 +8,9 @@
 
 #include <cstdio>
 #include <new>
+#include <iterator>
 #include <system_error>
+#include <vector>
 
 #include "base/product.h"
 #include "base/settings.h"
@@ -29,8 +31,12 @@ namespace {
 // In layout units: the window's pixels at 96 DPI.
 constexpr int kMoreHeight = 60;
 constexpr int kFinishHeight = 339;
-// U+2026 twice, as UTF-8: the toolkit draws UTF-8 on every code page.
+// The window's own texts, as the Parts give them. U+2026 twice, as UTF-8:
+// the toolkit draws UTF-8 on every code page.
 constexpr char kStartText[] = "Start initial download \xE2\x80\xA6\xE2\x80\xA6";
+constexpr char kDownloadFailedText[] = "download error";
+constexpr char kExtractFailedText[] = "Unzip error";
+constexpr wchar_t kFolderDialogTitle[] = L"Please select the installation directory";
 
 // What a screen reader calls the controls that show only a picture, and
 // the bar (its text is the label below it).
@@ -65,6 +71,7 @@ MainFrame::~MainFrame() {
 }
 
 void MainFrame::initWindow() {
+  checkLayout();
   setText("edit_dir", installFolder_);
   reportTarget_ = hwnd();
   describeForScreenReaders();
@@ -127,39 +134,80 @@ void MainFrame::onFinalMessage(HWND window) {
   if (ownsItself_) delete this;
 }
 
+const MainFrame::ClickTable& MainFrame::clicks() {
+  static const ClickTable table{{
+      {"btn_close", &MainFrame::closeClicked, true},
+      {"btn_EULA", &MainFrame::openLicence, true},
+      {"btn_PrivacyPolicy", &MainFrame::openPrivacyPolicy, false},
+      {"btn_min", &MainFrame::minimise, true},
+      {"btn_hide", &MainFrame::minimise, true},
+      {"btn_show_more", &MainFrame::showMorePanel, true},
+      {"btn_hide_more", &MainFrame::hideMorePanel, true},
+      {"btn_select_dir", &MainFrame::chooseFolder, true},
+      {"btn_install", &MainFrame::installClicked, true},
+      {"btn_exec", &MainFrame::startNow, true},
+  }};
+  return table;
+}
+
 void MainFrame::onClick(CControlUI& control) {
-  const std::string& name = control.name();
-  if (name == "btn_close" && failed_) {
+  for (const ClickHandler& click : clicks()) {
+    if (control.name() == click.control) {
+      (this->*click.handle)();
+      return;
+    }
+  }
+}
+
+void MainFrame::checkLayout() {
+  if (!log_) return;
+  // What the window finds by name besides its buttons.
+  static constexpr const char* kOthers[] = {"wizard_setup_tab", "more_config_info", "edit_dir", "label_space",
+                                            "progress_png", "slr_progress", "progress_tip"};
+  std::vector<const char*> names(std::begin(kOthers), std::end(kOthers));
+  for (const ClickHandler& click : clicks()) {
+    if (click.inLayout) names.push_back(click.control);
+  }
+  for (const char* name : names) {
+    if (findControl(name) == nullptr) log_(formatted("layout error: %s has no control named %s", skinFile().c_str(), name));
+  }
+}
+
+void MainFrame::layoutFailed(const LoadResult& result) {
+  if (log_) log_("layout error: " + result.description());
+}
+
+void MainFrame::closeClicked() {
+  if (failed_) {
     // The job has ended: nothing to confirm.
     close(1);
-  } else if (name == "btn_close") {
-    setEnabled("btn_close", false);
-    if (!openDialog(SmartMessageBox::instance(), [this](bool yes) { onExitAnswer(yes); })) onExitAnswer(false);
-  } else if (name == "btn_EULA") {
-    setEnabled("btn_EULA", false);
-    if (!openDialog(eulaTxt::instance(), [this](bool answer) { onEulaClosed(answer); })) onEulaClosed(false);
-  } else if (name == "btn_PrivacyPolicy") {
-    setEnabled("btn_PrivacyPolicy", false);
-    if (!openDialog(privacypolicyTxt::instance(), [this](bool answer) { onPrivacyPolicyClosed(answer); })) {
-      onPrivacyPolicyClosed(false);
-    }
-  } else if (name == "btn_min" || name == "btn_hide") {
-    sendMessage(WM_SYSCOMMAND, SC_MINIMIZE);
-  } else if (name == "btn_show_more") {
-    showMore(true);
-  } else if (name == "btn_hide_more") {
-    showMore(false);
-  } else if (name == "btn_select_dir") {
-    chooseFolder();
-  } else if (name == "btn_install") {
-    std::string folder;
-    if (checkFolder(folder)) {
-      startInstallation(folder);
-    } else {
-      openDialog(PathMessageBox::instance());
-    }
-  } else if (name == "btn_exec") {
-    startNow();
+    return;
+  }
+  setEnabled("btn_close", false);
+  if (!openDialog(SmartMessageBox::instance(), [this](bool yes) { onExitAnswer(yes); })) onExitAnswer(false);
+}
+
+void MainFrame::openLicence() {
+  setEnabled("btn_EULA", false);
+  if (!openDialog(eulaTxt::instance(), [this](bool answer) { onEulaClosed(answer); })) onEulaClosed(false);
+}
+
+void MainFrame::openPrivacyPolicy() {
+  setEnabled("btn_PrivacyPolicy", false);
+  if (!openDialog(privacypolicyTxt::instance(), [this](bool answer) { onPrivacyPolicyClosed(answer); })) {
+    onPrivacyPolicyClosed(false);
+  }
+}
+
+// Sent, so that the window is minimised before the handler returns.
+void MainFrame::minimise() { sendMessage(WM_SYSCOMMAND, SC_MINIMIZE); }
+
+void MainFrame::installClicked() {
+  std::string folder;
+  if (checkFolder(folder)) {
+    startInstallation(folder);
+  } else {
+    openDialog(PathMessageBox::instance());
   }
 }
 
@@ -232,7 +280,7 @@ void MainFrame::chooseFolder() {
   BROWSEINFOW browse{};
   browse.hwndOwner = nullptr;
   browse.pidlRoot = nullptr;
-  browse.lpszTitle = L"Please select the installation directory";
+  browse.lpszTitle = kFolderDialogTitle;
   browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT;
   const ScopedPidl chosen(SHBrowseForFolderW(&browse));
   if (!chosen) return;
@@ -334,7 +382,7 @@ void MainFrame::applyStage(int32_t stage) {
     case InstallStage::Done: finish(); break;
     case InstallStage::DownloadFailed:
     case InstallStage::ExtractFailed:
-      setText("progress_tip", stage == InstallStage::DownloadFailed ? "download error" : "Unzip error");
+      setText("progress_tip", stage == InstallStage::DownloadFailed ? kDownloadFailedText : kExtractFailedText);
       // The user can leave again, with the mouse or with Enter: leaving is
       // what is left to do.
       failed_ = true;

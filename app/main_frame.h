@@ -13,6 +13,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -61,14 +62,36 @@ class MainFrame : public WindowImplBase {
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void onFinalMessage(HWND window) override;
   void initWindow() override;
-  std::string skinFolder() const override { return {}; }
   std::string skinFile() const override { return "install.xml"; }
+  void layoutFailed(const LoadResult& result) override;
   bool responseDefaultKeyEvent(WPARAM key) override;
   ResourceType resourceType() const override { return ResourceType::kZipResource; }
   int resourceId() const override { return 151; }
 
  private:
   friend bool openMainWindow(HINSTANCE instance, const std::string& folder, LogLine log);
+
+  // Every click the window acts on, one handler each; any other does
+  // nothing. The table is checked against the layout when the window is
+  // built.
+  struct ClickHandler {
+    const char* control;
+    void (MainFrame::*handle)();
+    bool inLayout;  // false: a control the layouts do not have
+  };
+  using ClickTable = std::array<ClickHandler, 10>;
+  static const ClickTable& clicks();
+
+  // What each click does.
+  void closeClicked();
+  void openLicence();
+  void openPrivacyPolicy();
+  void minimise();
+  void showMorePanel() { showMore(true); }
+  void hideMorePanel() { showMore(false); }
+  void installClicked();
+  // Tells the log of every control the window uses that its layout lacks.
+  void checkLayout();
 
   void installThread(std::string folder);
   void postReport(WPARAM kind, LPARAM value);

@@ -16,6 +16,7 @@ enum class ErrorCode : int32_t {
   kNoData,           // a transfer completed without a byte of the file
   kPackageRefused,   // the package is not one we install
   kExtractionFailed, // unpacking stopped (the extraction's text)
+  kBackupFailed,     // an update's backup could not be made or put back (the extraction's text)
   kProgramMissing,   // no product program where it must be
   kBadArgument,      // a path or text the operation cannot take
   kFileSystem,       // a file or folder could not be made, read or removed
@@ -57,6 +58,7 @@ inline const char* errorCodeName(ErrorCode code) {
     case ErrorCode::kNoData: return "no data";
     case ErrorCode::kPackageRefused: return "package refused";
     case ErrorCode::kExtractionFailed: return "extraction failed";
+    case ErrorCode::kBackupFailed: return "backup failed";
     case ErrorCode::kProgramMissing: return "program missing";
     case ErrorCode::kBadArgument: return "bad argument";
     case ErrorCode::kFileSystem: return "file system";

@@ -2,6 +2,7 @@
 
 #include "base/ascii.h"
 #include "base/formatted.h"
+#include "extract/failure_texts.h"
 #include "extract/zip_extractor.h"
 
 namespace {
@@ -62,10 +63,10 @@ Result PackageCheck::run(const std::string& zipPath, const std::string& destFold
   archive = openPackage(zipPath, archiveFile, openText);
   if (!archive) return fail(openText, "not a ZIP archive that reads whole");
   if (destFolder.empty() || setZipBaseFolder(archive, destFolder) != kZipOk) {
-    return fail("TSetUnzipBaseDir error code03", formatted("the folder cannot take the package: %s", destFolder.c_str()));
+    return fail(kBaseDirErrorText, formatted("the folder cannot take the package: %s", destFolder.c_str()));
   }
   ZipEntry entry;
-  if (getZipEntry(archive, -1, entry) != kZipOk) return fail("TGetZipItem error code04", "no entry count");
+  if (getZipEntry(archive, -1, entry) != kZipOk) return fail(kEntryCountErrorText, "no entry count");
   const int32_t count = entry.index;
 
   const std::string programKey = rootFileKey(kProgramName);
@@ -74,10 +75,10 @@ Result PackageCheck::run(const std::string& zipPath, const std::string& destFold
   std::vector<int32_t> fileEntries;
   for (int32_t i = 0; i < count; ++i) {
     if (getZipEntry(archive, i, entry) != kZipOk) {
-      return fail("TUnzipItem error code05", formatted("entry %d: its name is refused or unreadable", i));
+      return fail(kEntryErrorText, formatted("entry %d: its name is refused or unreadable", i));
     }
     if (files::pathLength(archive.baseFolder + entry.name) > files::kMaxPath) {
-      return fail("TUnzipItem error code05", formatted("entry %d \"%s\": path too long", i, entry.name.c_str()));
+      return fail(kEntryErrorText, formatted("entry %d \"%s\": path too long", i, entry.name.c_str()));
     }
     unpackedSize = entry.fullSize > UINT64_MAX - unpackedSize ? UINT64_MAX : unpackedSize + entry.fullSize;
     if ((entry.attributes & files::kFolder) == 0) {
@@ -95,10 +96,10 @@ Result PackageCheck::run(const std::string& zipPath, const std::string& destFold
       uninstaller = i;
     }
   }
-  if (program < 0) return fail("unzip error 03", formatted("no %s at the root", kProgramName));
-  if (programIsFolder) return fail("unzip error 03", formatted("%s stands for a folder", kProgramName));
+  if (program < 0) return fail(kNoProgramText, formatted("no %s at the root", kProgramName));
+  if (programIsFolder) return fail(kNoProgramText, formatted("%s stands for a folder", kProgramName));
   if (spaceNeeded(unpackedSize) > freeBytes) {
-    return fail("TUnzipItem error code05", formatted("needs %llu bytes, %llu are free",
+    return fail(kEntryErrorText, formatted("needs %llu bytes, %llu are free",
                                                      static_cast<unsigned long long>(spaceNeeded(unpackedSize)),
                                                      static_cast<unsigned long long>(freeBytes)));
   }
@@ -110,7 +111,7 @@ Result PackageCheck::run(const std::string& zipPath, const std::string& destFold
     while (!isProgram) {
       const size_t asked = needed;
       if (readZipEntryHead(archive, i, asked, head) != kZipOk) {
-        return fail("TUnzipItem error code05", formatted("entry %d: its data cannot be read", i));
+        return fail(kEntryErrorText, formatted("entry %d: its data cannot be read", i));
       }
       isProgram = isWindowsProgram(head, needed);
       if (!isProgram && head.size() < asked) isProgram = false;  // shorter than its header says

@@ -1,9 +1,10 @@
 #include "extract/zip_extractor.h"
 
+#include "extract/failure_texts.h"
 ZipArchive openPackage(const std::string& zipPath, files::NativeFile file, std::string& errorText) {
   int32_t result = kZipOk;
   ZipArchive archive = files::OutputFileTraits::isValid(file) ? openZip(file, result) : openZip(zipPath, result);
-  if (!archive) errorText = "OpenZip error code 02 " + zipPath + " " + describeZipResult(result);
+  if (!archive) errorText = kOpenZipErrorText + zipPath + " " + describeZipResult(result);
   return archive;
 }
 
@@ -15,7 +16,7 @@ Result ZipExtractor::extractAll(std::string zipPath, std::string destFolder) {
 
   // 1. Both texts are needed before anything is opened.
   lastResult = kZipOk;
-  if (destFolder.empty() || zipPath.empty()) return fail("param error code:01");
+  if (destFolder.empty() || zipPath.empty()) return fail(kParamErrorText);
 
   // 2. The reader explains the failed open.
   std::string openText;
@@ -25,22 +26,22 @@ Result ZipExtractor::extractAll(std::string zipPath, std::string destFolder) {
   // 3.
   archive.made = made;
   lastResult = setZipBaseFolder(archive, destFolder);
-  if (lastResult != kZipOk) return fail("TSetUnzipBaseDir error code03");
+  if (lastResult != kZipOk) return fail(kBaseDirErrorText);
 
   // 4. Index -1 asks for the count.
   lastResult = getZipEntry(archive, -1, entry);
-  if (lastResult != kZipOk) return fail("TGetZipItem error code04");
+  if (lastResult != kZipOk) return fail(kEntryCountErrorText);
   const int32_t count = entry.index;
 
   // 5. Strictly in archive order; the first entry that fails ends the run.
   for (int32_t i = 0; i < count; ++i) {
     if (beforeEntry && !beforeEntry(i, count)) {
       lastResult = kZipCannotWrite;
-      return fail("TUnzipItem error code05");
+      return fail(kEntryErrorText);
     }
     lastResult = getZipEntry(archive, i, entry);
     if (lastResult == kZipOk) lastResult = extractZipEntry(archive, i, entry.name);
-    if (lastResult != kZipOk) return fail("TUnzipItem error code05");
+    if (lastResult != kZipOk) return fail(kEntryErrorText);
   }
 
   // 6.

@@ -5,15 +5,16 @@
 #include <string_view>
 
 #include "base/product.h"
+#include "extract/failure_texts.h"
+#include "install/report_texts.h"
 
 namespace {
 
-constexpr char kNoPackageFile[] = " [file no exist]";
 // What a run whose unpacking left no program says when the extraction
 // itself reported nothing wrong.
-constexpr char kUnpackedNothing[] = "unzip error 03";
+constexpr const char* kUnpackedNothing = kNoProgramText;
 // A test's stop between the extraction and the registration.
-constexpr char kStoppedAfterwards[] = "TUnzipItem error code05";
+constexpr const char* kStoppedAfterwards = kEntryErrorText;
 
 // One run: the request, the steps, and what has been found so far.
 class Run {
@@ -152,7 +153,7 @@ bool Run::download() {
     return ended(InstallStep::kDownload, std::move(result));
   };
   // Until a transfer says otherwise.
-  Result failure = Result::failure(ErrorCode::kNoData, "download error");
+  Result failure = Result::failure(ErrorCode::kNoData, kDownloadErrorText);
   if (!cancelled()) {
     Result first = attempt();
     if (!first.ok()) {
@@ -259,13 +260,13 @@ InstallOutcome runInstall(const InstallRequest& request, InstallSteps& steps, In
 }
 
 EndReport endReportOf(const InstallOutcome& outcome, const std::vector<UserFolder>& userFolders) {
-  if (outcome.installed()) return {0, "success"};
+  if (outcome.installed()) return {0, kSuccessText};
   std::string text = outcome.error.text;
   if (outcome.stage == InstallStage::DownloadFailed) {
-    text += outcome.error.code == ErrorCode::kCancelled ? kCancelledByUser : kNoPackageFile;
+    text += outcome.error.code == ErrorCode::kCancelled ? kCancelledByUserText : kNoPackageFileText;
   } else {
     char detail[64] = {};
-    std::snprintf(detail, sizeof detail, "GetLastError():%d size %u", static_cast<int>(outcome.package.lastError),
+    std::snprintf(detail, sizeof detail, kPackageDetailFormat, static_cast<int>(outcome.package.lastError),
                   static_cast<unsigned>(outcome.package.bytes));
     text += detail;
   }

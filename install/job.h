@@ -132,6 +132,3 @@ int32_t stagePosition(int32_t stage);
 // 5, truncated).
 int32_t downloadPosition(int32_t percent);
 
-
-// Appended to the end report's text of a run whose download was cancelled.
-inline constexpr char kCancelledByUser[] = " [cancelled by user]";

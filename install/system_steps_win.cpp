@@ -12,7 +12,9 @@
 #include "base/settings.h"
 #include "base/wide_text.h"
 #include "base/win_handles.h"
+#include "extract/failure_texts.h"
 #include "extract/package_check.h"
+#include "install/report_texts.h"
 #include "extract/zip_extractor.h"
 #include "rollback/previous_files.h"
 #include "service/download.h"
@@ -29,7 +31,6 @@
 
 namespace {
 
-constexpr char kSystem[] = "win";
 // How often a download asks again how much room is left.
 constexpr uint64_t kSpaceCheckBytes = 16ull << 20;
 // No program of ours comes near this; a larger one is not copied to be checked.
@@ -113,10 +114,10 @@ void SystemSteps::awaitSignatureChecks() {
   if (signaturesPrepared_.joinable()) signaturesPrepared_.join();
 }
 
-Result SystemSteps::reportStart() { return reportInstallStart(kSystem, log_); }
+Result SystemSteps::reportStart() { return reportInstallStart(kSystemText, log_); }
 
 Result SystemSteps::reportEnd(int status, const std::string& text, int elapsedSeconds) {
-  return reportInstallEnd(status, text, elapsedSeconds, kSystem, log_);
+  return reportInstallEnd(status, text, elapsedSeconds, kSystemText, log_);
 }
 
 Result SystemSteps::checkVersion(std::string& address, std::string& version) {
@@ -197,7 +198,7 @@ Result SystemSteps::checkPackage(const std::string& productFolder) {
     std::string why;
     if (!isMakersProgram(check, program, why)) {
       if (log_) log_(formatted("package refused: entry %d: %s", static_cast<int>(program), why.c_str()));
-      return Result::failure(ErrorCode::kPackageRefused, "TUnzipItem error code05");
+      return Result::failure(ErrorCode::kPackageRefused, kEntryErrorText);
     }
   }
   return Result::success();
@@ -260,7 +261,7 @@ Result SystemSteps::checkInstalledPrograms(const std::string& productFolder) {
       continue;
     }
     if (log_) log_(formatted("installed %s refused: %s", name, why.c_str()));
-    return Result::failure(ErrorCode::kExtractionFailed, "TUnzipItem error code05");
+    return Result::failure(ErrorCode::kExtractionFailed, kEntryErrorText);
   }
   return Result::success();
 }

@@ -61,7 +61,7 @@
 namespace {
 
 // The exit codes.
-enum class Outcome { Removed = 0, AnsweredNo = 1, CannotRun = 2, Unfinished = 3, InstallationRunning = 4 };
+enum class Outcome { kRemoved = 0, kAnsweredNo = 1, kCannotRun = 2, kUnfinished = 3, kInstallationRunning = 4 };
 
 constexpr wchar_t kTitle[] = L"Korvane Uninstall";
 constexpr wchar_t kQuestion[] = L"Remove Korvane and all of its components?";
@@ -223,15 +223,15 @@ Outcome handOver(const Options& options) {
   const std::string program = ownPath();
   const std::string temp = withoutTrailingSeparators(temporaryFolder());
   const InstallationLock lock = InstallationLock::take();
-  if (installationRuns(options, lock)) return Outcome::InstallationRunning;
+  if (installationRuns(options, lock)) return Outcome::kInstallationRunning;
   const std::string folder = productFolderFor(program);
   // Nothing of ours may keep the product folder busy.
   SetCurrentDirectoryW(toWide(CP_UTF8, temp).c_str());
   if (const std::string why = refusal(folder); !why.empty()) {
     tell(options, why, MB_ICONERROR);
-    return Outcome::CannotRun;
+    return Outcome::kCannotRun;
   }
-  if (!options.silent && !userAgrees()) return Outcome::AnsweredNo;
+  if (!options.silent && !userAgrees()) return Outcome::kAnsweredNo;
 
   const std::string copies = keptFolder();
   if (!copies.empty()) removeLeftCopies(withoutTrailingSeparators(copies));
@@ -265,23 +265,23 @@ Outcome handOver(const Options& options) {
   }
   if (!copyProcess) {
     tell(options, "Korvane cannot be removed: the uninstaller could not start from " + copies + ".", MB_ICONERROR);
-    return Outcome::CannotRun;
+    return Outcome::kCannotRun;
   }
 
   const HANDLE waits[] = {done.get(), copyProcess.get()};
   switch (WaitForMultipleObjects(2, waits, FALSE, kRemovalTimeoutMs)) {
     case WAIT_OBJECT_0:
-      return Outcome::Removed;
+      return Outcome::kRemoved;
     case WAIT_OBJECT_0 + 1: {
       // Gone without saying it was done: refused to start, or cut short.
       DWORD code = 0;
       GetExitCodeProcess(copyProcess.get(), &code);
-      return code == static_cast<DWORD>(Outcome::CannotRun) || code == static_cast<DWORD>(Outcome::InstallationRunning)
+      return code == static_cast<DWORD>(Outcome::kCannotRun) || code == static_cast<DWORD>(Outcome::kInstallationRunning)
                  ? static_cast<Outcome>(code)
-                 : Outcome::Unfinished;
+                 : Outcome::kUnfinished;
     }
     default:
-      return Outcome::Unfinished;
+      return Outcome::kUnfinished;
   }
 }
 
@@ -307,13 +307,13 @@ Outcome removeProduct(Options& options) {
   // started by hand, taken here.
   const InstallationLock lock =
       options.parent ? InstallationLock::adopt(options.lock.take()) : InstallationLock::take();
-  if (installationRuns(options, lock)) return Outcome::InstallationRunning;
+  if (installationRuns(options, lock)) return Outcome::kInstallationRunning;
   const std::string folder = withoutTrailingSeparators(options.product);
   if (const std::string why = refusal(folder); !why.empty()) {
     tell(options, why, MB_ICONERROR);
-    return Outcome::CannotRun;
+    return Outcome::kCannotRun;
   }
-  if (!options.silent && !options.parent && !userAgrees()) return Outcome::AnsweredNo;
+  if (!options.silent && !options.parent && !userAgrees()) return Outcome::kAnsweredNo;
 
   // An update that a run left half-way is put right first: the manifest
   // read next is then the installed version's.
@@ -343,7 +343,7 @@ Outcome removeProduct(Options& options) {
             "once you know what it holds.";
   }
   tell(options, said, MB_ICONINFORMATION);
-  return Outcome::Removed;
+  return Outcome::kRemoved;
 }
 
 }  // namespace

@@ -37,19 +37,19 @@ bool removeOne(const std::string& path, Removal removal, DWORD attributes) {
   const std::wstring wide = toWide(CP_UTF8, path);
   if (wide.empty()) return false;
   switch (removal) {
-    case Removal::DeleteFile:
+    case Removal::kDeleteFile:
       // Ours whatever its attributes: the package may bring read-only files.
       if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
       }
       return DeleteFileW(wide.c_str()) != FALSE;
-    case Removal::RemoveFolder:
+    case Removal::kRemoveFolder:
       return RemoveDirectoryW(wide.c_str()) != FALSE;  // fails unless empty
-    case Removal::RemoveLink:
+    case Removal::kRemoveLink:
       // RemoveDirectory takes a folder link away without entering it.
       return ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryW(wide.c_str())
                                                            : DeleteFileW(wide.c_str())) != FALSE;
-    case Removal::Leave:
+    case Removal::kLeave:
       break;
   }
   return false;

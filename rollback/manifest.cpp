@@ -64,9 +64,9 @@ std::vector<ManifestEntry> readManifest(std::string_view text) {
 }
 
 Removal removalFor(const ManifestEntry& entry, uint32_t attributes, bool behindLink) {
-  if (behindLink || attributes == kNothingThere) return Removal::Leave;
-  if ((attributes & kLinkBit) != 0) return Removal::RemoveLink;
+  if (behindLink || attributes == kNothingThere) return Removal::kLeave;
+  if ((attributes & kLinkBit) != 0) return Removal::kRemoveLink;
   const bool isFolder = (attributes & kFolderBit) != 0;
-  if (isFolder != entry.folder) return Removal::Leave;
-  return isFolder ? Removal::RemoveFolder : Removal::DeleteFile;
+  if (isFolder != entry.folder) return Removal::kLeave;
+  return isFolder ? Removal::kRemoveFolder : Removal::kDeleteFile;
 }

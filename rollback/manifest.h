@@ -38,10 +38,10 @@ std::optional<ManifestEntry> readManifestLine(std::string_view line);
 std::vector<ManifestEntry> readManifest(std::string_view text);
 
 enum class Removal {
-  Leave,         // missing, not what the entry says it is, or behind a link
-  DeleteFile,    // a file
-  RemoveFolder,  // a folder, once empty: never emptied by us
-  RemoveLink,    // a junction or symbolic link named by the entry: the link
+  kLeave,         // missing, not what the entry says it is, or behind a link
+  kDeleteFile,    // a file
+  kRemoveFolder,  // a folder, once empty: never emptied by us
+  kRemoveLink,    // a junction or symbolic link named by the entry: the link
                  // goes, what it points to stays
 };
 

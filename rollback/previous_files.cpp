@@ -46,12 +46,12 @@ bool CleanupScope::takes(std::string_view relative) const {
 }
 
 CleanupAction cleanupActionFor(std::wstring_view name, uint32_t attributes) {
-  if (name == L"." || name == L".." || isKeptName(name)) return CleanupAction::Leave;
-  if (name.rfind(kBackupFolderPrefix, 0) == 0) return CleanupAction::Leave;
+  if (name == L"." || name == L".." || isKeptName(name)) return CleanupAction::kLeave;
+  if (name.rfind(kBackupFolderPrefix, 0) == 0) return CleanupAction::kLeave;
   // We run elevated: following a junction planted here would delete files
   // anywhere on the machine, whatever other bits it carries.
-  if ((attributes & kReparsePoint) != 0) return CleanupAction::Unlink;
-  if ((attributes & (kSystem | kTemporary | kEncrypted)) != 0) return CleanupAction::Leave;  // 0x4104
-  if ((attributes & kFolder) != 0) return CleanupAction::Enter;
-  return CleanupAction::Delete;
+  if ((attributes & kReparsePoint) != 0) return CleanupAction::kUnlink;
+  if ((attributes & (kSystem | kTemporary | kEncrypted)) != 0) return CleanupAction::kLeave;  // 0x4104
+  if ((attributes & kFolder) != 0) return CleanupAction::kEnter;
+  return CleanupAction::kDelete;
 }

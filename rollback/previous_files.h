@@ -83,9 +83,9 @@ std::optional<std::vector<ManifestEntry>> readInstalledList(const std::string& p
 // anything else: one marked system would otherwise be left in place, and
 // the extraction would later have to refuse the folder it stands for.
 enum class CleanupAction {
-  Leave,   // ".", "..", a kept name, a backup folder, or marked system/temporary/encrypted
-  Enter,   // a real folder: cleaned in turn, then left in place
-  Delete,  // a file, when the scope takes it
-  Unlink,  // a junction or symbolic link: the link goes, its target stays
+  kLeave,   // ".", "..", a kept name, a backup folder, or marked system/temporary/encrypted
+  kEnter,   // a real folder: cleaned in turn, then left in place
+  kDelete,  // a file, when the scope takes it
+  kUnlink,  // a junction or symbolic link: the link goes, its target stays
 };
 CleanupAction cleanupActionFor(std::wstring_view name, uint32_t attributes);

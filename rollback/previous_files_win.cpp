@@ -19,19 +19,19 @@ void collectBelow(const std::wstring& folder, const std::wstring& relative, cons
     const std::wstring path = folder + entry.cFileName;
     const std::wstring inside = relative + entry.cFileName;
     switch (cleanupActionFor(entry.cFileName, entry.dwFileAttributes)) {
-      case CleanupAction::Leave:
+      case CleanupAction::kLeave:
         break;
-      case CleanupAction::Enter:
+      case CleanupAction::kEnter:
         collectBelow(path + L"\\", inside + L"\\", scope, found, left);
         break;
-      case CleanupAction::Delete:
+      case CleanupAction::kDelete:
         if (scope.takesEverything() || scope.takes(toUtf8(inside))) {
           found.push_back({path, inside, false});
         } else {
           ++left;
         }
         break;
-      case CleanupAction::Unlink:
+      case CleanupAction::kUnlink:
         found.push_back({path, inside, (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
         break;
     }

@@ -10,15 +10,16 @@
 
 #include "base/formatted.h"
 #include "base/wide_text.h"
+#include "extract/failure_texts.h"
 #include "rollback/previous_files.h"
 #include "system/utilities.h"
 
 namespace {
 
 constexpr wchar_t kJournalName[] = L"journal.txt";
-// What the end of a failed update says, as for a base folder the
-// extraction cannot use.
-constexpr char kNoBackup[] = "TSetUnzipBaseDir error code03";
+// What the window and the end report say of a failed backup: what they say
+// of a base folder the extraction cannot use. The log says "backup failed".
+constexpr const char* kNoBackup = kBaseDirErrorText;
 // A journal is a few lines per file; anything larger is not one of ours.
 constexpr LONGLONG kJournalLimit = 16 << 20;
 
@@ -151,7 +152,7 @@ bool UpdateBackup::append(const std::string& line, bool flush) {
 
 Result UpdateBackup::setPreviousFilesAside(const std::string& productFolder, const CleanupScope& scope) {
   product_ = toWide(CP_UTF8, productFolder);
-  if (product_.empty()) return Result::failure(ErrorCode::kExtractionFailed, kNoBackup);
+  if (product_.empty()) return Result::failure(ErrorCode::kBackupFailed, kNoBackup);
   if (product_.back() != L'\\') product_ += L'\\';
   size_t notOurs = 0;
   const std::vector<PreviousFile> previous = previousFilesIn(product_, scope, &notOurs);
@@ -166,7 +167,7 @@ Result UpdateBackup::setPreviousFilesAside(const std::string& productFolder, con
   if (name.empty() || !CreateDirectoryW(withoutSeparator(backup).c_str(), nullptr)) {
     const DWORD error = GetLastError();
     if (log_) log_(formatted("update backup: the folder cannot be made (%lu)", error));
-    return Result::failure(ErrorCode::kExtractionFailed, kNoBackup, ErrorSource::kWin32, static_cast<int32_t>(error));
+    return Result::failure(ErrorCode::kBackupFailed, kNoBackup, ErrorSource::kWin32, static_cast<int32_t>(error));
   }
   backup_ = std::move(backup);
   journalFile_.reset(CreateFileW((backup_ + kJournalName).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
@@ -186,7 +187,7 @@ Result UpdateBackup::setPreviousFilesAside(const std::string& productFolder, con
     RemoveDirectoryW(withoutSeparator(backup_).c_str());
     backup_.clear();
     journal_ = Journal{};
-    return Result::failure(ErrorCode::kExtractionFailed, kNoBackup, ErrorSource::kWin32, static_cast<int32_t>(error));
+    return Result::failure(ErrorCode::kBackupFailed, kNoBackup, ErrorSource::kWin32, static_cast<int32_t>(error));
   }
 
   size_t stayed = 0;
@@ -195,13 +196,13 @@ Result UpdateBackup::setPreviousFilesAside(const std::string& productFolder, con
     if (!MoveFileExW(previous[i].path.c_str(), backupFileOf(backup_, static_cast<int64_t>(i)).c_str(), 0)) ++stayed;
     const bool goOn = (i != 0 || passes(points_, UpdatePoint::kFirstMove)) &&
                       (i != previous.size() / 2 || passes(points_, UpdatePoint::kHalfMoves));
-    if (!goOn) return Result::failure(ErrorCode::kExtractionFailed, kNoBackup);
+    if (!goOn) return Result::failure(ErrorCode::kBackupFailed, kNoBackup);
   }
   // Without it on the disk, a run ended during the extraction could not
   // tell the new files from the previous ones: no extraction then.
   if (!append("cleared\n", true)) {
     if (log_) log_(formatted("update backup: the journal cannot be written (%lu)", GetLastError()));
-    return Result::failure(ErrorCode::kExtractionFailed, kNoBackup);
+    return Result::failure(ErrorCode::kBackupFailed, kNoBackup);
   }
   journal_.cleared = true;
   if (log_) {
@@ -229,7 +230,7 @@ Result UpdateBackup::restore() {
   append("restoring\n", true);
   const bool all = putBack(
       product_, backup_, journal_, [this](const char* line) { append(std::string(line) + "\n", true); }, log_);
-  if (!all) return Result::failure(ErrorCode::kExtractionFailed, kNoBackup);
+  if (!all) return Result::failure(ErrorCode::kBackupFailed, kNoBackup);
   journalFile_.reset();
   deleteBackup(backup_, journal_);
   backup_.clear();
@@ -322,5 +323,5 @@ Result recoverInterruptedUpdates(const std::string& productFolder, const LogLine
   }
   if (left == 0) return Result::success();
   if (log) log(formatted("update backup: %d backups of earlier updates could not be put right", left));
-  return Result::failure(ErrorCode::kExtractionFailed, kNoBackup);
+  return Result::failure(ErrorCode::kBackupFailed, kNoBackup);
 }

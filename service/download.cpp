@@ -14,6 +14,7 @@
 #include "base/scoped.h"
 #include "service/http.h"
 #include "service/resume.h"
+#include "service/service_texts.h"
 #include "service/transfer.h"
 
 namespace {
@@ -226,7 +227,7 @@ CURLcode performDownload(const std::string& url, const DownloadSink& sink, const
 Result finishDownload(CURLcode result) {
   if (result == CURLE_OK) return Result::success();
   const char* text = curl_easy_strerror(result);
-  std::fprintf(stderr, "curl_easy_perform() failed: %s\n", text);
+  std::fprintf(stderr, kDownloadFailureFormat, text);
   return Result::failure(ErrorCode::kTransferFailed, text, ErrorSource::kCurl, result);
 }
 

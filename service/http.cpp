@@ -11,6 +11,7 @@
 #include "base/scoped.h"
 #include "base/settings.h"
 #include "service/proxy.h"
+#include "service/service_texts.h"
 #include "service/transfer.h"
 
 namespace {
@@ -145,7 +146,7 @@ bool prepareTransfers() {
 int sendRequest(HttpRequest request) {
   ScopedCurl curl(newEasyHandle());
   if (!curl) {
-    std::printf("curl_wasy_perform error = %s", curl_easy_strerror(CURLE_FAILED_INIT));
+    std::printf(kRequestFailureFormat, curl_easy_strerror(CURLE_FAILED_INIT));
     return CURLE_FAILED_INIT;
   }
   CURL* h = curl.get();
@@ -192,7 +193,7 @@ int sendRequest(HttpRequest request) {
     result = curl_easy_perform(h);
     logAttempt(request.log, h, method, request.url, routes[next], result);
   }
-  if (result != CURLE_OK) std::printf("curl_wasy_perform error = %s", curl_easy_strerror(result));
+  if (result != CURLE_OK) std::printf(kRequestFailureFormat, curl_easy_strerror(result));
   return result;
 }
 

@@ -4,12 +4,13 @@
 
 #include "base/settings.h"
 #include "service/service_form.h"
+#include "service/service_texts.h"
 
 namespace {
 
 // What the service has always been sent at most.
 constexpr size_t kBodyLimit = 1023;
-constexpr std::string_view kLastField = "&lang=en";
+constexpr std::string_view kLastField = kReportLastField;
 
 Result post(const char* path, const std::string& body, const LogLine& log) {
   const std::string address = std::string("https://") + settings::telemetryHost + path;
@@ -19,12 +20,12 @@ Result post(const char* path, const std::string& body, const LogLine& log) {
 }  // namespace
 
 Result reportInstallStart(const std::string& system, const LogLine& log) {
-  return post("/install_start", "soft=korvane&system=" + formValue(system) + "&lang=en", log);
+  return post("/install_start", std::string(kReportFirstField) + "&system=" + formValue(system) + kReportLastField, log);
 }
 
 Result reportInstallEnd(int status, const std::string& result, int elapsedSeconds, const std::string& system,
                         const LogLine& log) {
-  std::string body = "soft=korvane&status=" + std::to_string(status) + "&tm=" + std::to_string(elapsedSeconds) +
+  std::string body = std::string(kReportFirstField) + "&status=" + std::to_string(status) + "&tm=" + std::to_string(elapsedSeconds) +
                      "&system=" + formValue(system) + "&error=";
   // A runaway result text shortens the report instead of failing it; the cut
   // never splits an escape, which the service would decode into another byte.

@@ -5,6 +5,7 @@
 #include "base/ascii.h"
 #include "base/settings.h"
 #include "service/service_form.h"
+#include "service/service_texts.h"
 
 bool isOnDownloadHost(std::string_view address, std::string_view host) {
   constexpr std::string_view scheme = "https://";
@@ -35,7 +36,7 @@ bool readVersionAnswer(std::string_view answer, std::string_view host, std::stri
 
 Result checkVersion(std::string& address, std::string& version, const LogLine& log) {
   char body[256] = {};
-  std::snprintf(body, sizeof body, "soft=korvane&en=%s&myver=%s&sysver=win", "en", "0.0.0");
+  std::snprintf(body, sizeof body, kVersionCheckFormat, "en", "0.0.0");
   const ServiceAnswer answer =
       postServiceForm(std::string("http://") + settings::versionCheckHost + "/getversion", body, log);
   if (answer.accepted && !readVersionAnswer(answer.text, settings::downloadHost, address, version)) {

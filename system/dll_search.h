@@ -12,21 +12,21 @@
 #pragma once
 
 enum class DllSearch {
-  System32Only,          // SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)
-  CurrentFolderDropped,  // too old for that: only the current folder left out
-  Unchanged,             // neither call succeeded
+  kSystem32Only,          // SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)
+  kCurrentFolderDropped,  // too old for that: only the current folder left out
+  kUnchanged,             // neither call succeeded
 };
 
 // Which of the program's delay-loaded DLLs are loaded from System32 at once.
 enum class DllBinding {
-  All,
+  kAll,
   // All but those only the install job calls: SSPI and TLS, DNS, the proxy
   // lookup, the signature check. The wizard's first paint needs none of
   // them, and loading them is most of what its start costs beyond a bare
   // window's; the job binds them (bindDeferredDlls) on its worker before
   // its first transfer. (KnownDLLs, Winsock among them, are never bound:
   // Windows takes them from System32 whatever the search.)
-  AllButTheJobs,
+  kAllButTheJobs,
 };
 
 // Limits the default DLL search of this process to System32, then loads
@@ -34,7 +34,7 @@ enum class DllBinding {
 // then on whatever asks for one of them by name, a system DLL included,
 // gets that copy. Calling it again does no harm. Before the program's static
 // initialisers it has run already, with AllButTheJobs.
-DllSearch restrictDllSearchToSystem32(DllBinding binding = DllBinding::All);
+DllSearch restrictDllSearchToSystem32(DllBinding binding = DllBinding::kAll);
 
 // Loads every delay-loaded DLL not loaded yet from System32, the job's
 // among them. Cheap once they are.

@@ -80,7 +80,7 @@ void bindDelayLoadedDlls(DllBinding binding) {
     auto* slot = reinterpret_cast<void**>(base + descriptor->rvaHmod);
     if (*slot != nullptr) continue;
     const auto* name = reinterpret_cast<const char*>(base + descriptor->rvaDLLName);
-    if (isOneOf(name, kKnownDlls) || (binding == DllBinding::AllButTheJobs && isOneOf(name, kJobDlls))) continue;
+    if (isOneOf(name, kKnownDlls) || (binding == DllBinding::kAllButTheJobs && isOneOf(name, kJobDlls))) continue;
     const HMODULE module = loadFromSystemFolder(name);
     // Missing from System32: left to the helper, which looks for it by name
     // at the first call.
@@ -92,23 +92,23 @@ void bindDelayLoadedDlls(DllBinding binding) {
 // Ahead of the program's ordinary static initialisers, which run before its
 // first statement and may call into any DLL of the window.
 __attribute__((constructor(101))) void restrictBeforeStaticInitialisers() {
-  restrictDllSearchToSystem32(DllBinding::AllButTheJobs);
+  restrictDllSearchToSystem32(DllBinding::kAllButTheJobs);
 }
 
 }  // namespace
 
 DllSearch restrictDllSearchToSystem32(DllBinding binding) {
-  DllSearch search = DllSearch::Unchanged;
+  DllSearch search = DllSearch::kUnchanged;
   const auto setDefault = kernelFunction<SetDefaultDllDirectoriesCall>("SetDefaultDllDirectories");
   if (setDefault != nullptr && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
-    search = DllSearch::System32Only;
+    search = DllSearch::kSystem32Only;
   } else if (SetDllDirectoryA("")) {
     // Older systems search the program's folder first regardless; at least
     // the current folder goes.
-    search = DllSearch::CurrentFolderDropped;
+    search = DllSearch::kCurrentFolderDropped;
   }
   bindDelayLoadedDlls(binding);
   return search;
 }
 
-void bindDeferredDlls() { bindDelayLoadedDlls(DllBinding::All); }
+void bindDeferredDlls() { bindDelayLoadedDlls(DllBinding::kAll); }

@@ -3,18 +3,37 @@
 #include "toolkit/controls/control.h"
 #include "toolkit/input/focus.h"
 
-DialogWindow::DialogWindow() {
+namespace {
+
+constexpr DWORD kTopTool = WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE;
+
+// Each one's answer that changes nothing has the focus when it opens.
+constexpr DialogKind kSmartMessageBox{"SmartMessageBox", "SMART_MESSAGE_BOX", "msgBox.xml", kTopTool,
+                                      "btn_cancel", "Exit Setup", true};
+// Not topmost: the user goes back to the folder field behind it.
+constexpr DialogKind kPathMessageBox{"PathMessageBox", "PATH_MESSAGE_BOX", "pathmsgbox.xml",
+                                     WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE, "btn_ok", "Installation Path", false};
+constexpr DialogKind kEulaTxt{"eulaTxt", "EULA_TXT", "eula.xml", kTopTool, "btn_close", "License Agreement", true};
+constexpr DialogKind kPrivacyPolicyTxt{"privacypolicyTxt", "PRIVACY_POLICY_TXT", "privacypolicy.xml", kTopTool,
+                                       "btn_close", "Privacy Policy", true};
+
+}  // namespace
+
+DialogWindow::DialogWindow(const DialogKind& kind) : kind_(kind) {
   setNotifyHandler(kClickNotification, [this](const Notification& notification) {
     if (notification.sender != nullptr) onClick(*notification.sender);
   });
 }
+
+DialogWindow::~DialogWindow() = default;
 
 LRESULT DialogWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   // The default would destroy the native window, which is created only once:
   // the dialog could never be shown again, and the button that opened it
   // would wait for an answer for ever.
   if (message == WM_CLOSE) {
-    onCloseRequest();
+    hide();
+    if (kind_.answers) answer(false);
     return 0;
   }
   // Sent before the window shows or hides, so that the box is announced
@@ -26,7 +45,7 @@ LRESULT DialogWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 void DialogWindow::describeForScreenReaders() {
-  ui().setAccessibleName(accessibleName());
+  ui().setAccessibleName(kind_.accessibleName);
   ui().setAccessibleDialog(true);
   // The title band's cross shows only a picture.
   if (CControlUI* cross = findControl("btn_close")) cross->setAccessibleName("Close");
@@ -39,15 +58,17 @@ void DialogWindow::describeForScreenReaders() {
 
 bool DialogWindow::responseDefaultKeyEvent(WPARAM key) { return key == VK_ESCAPE; }
 
-AnsweringDialog::~AnsweringDialog() = default;
-
-void AnsweringDialog::answer(bool value) {
+void DialogWindow::answer(bool value) {
   // The receiver may store a new callback while it runs.
   const DialogAnswer callback = answerCallback;
   if (callback) callback(value);
 }
 
-void AnsweringDialog::onClick(CControlUI& control) {
+void DialogWindow::onClick(CControlUI& control) {
+  if (!kind_.answers) {
+    hide();
+    return;
+  }
   const std::string& name = control.name();
   if (name == "btn_close") {
     hide();
@@ -60,12 +81,10 @@ void AnsweringDialog::onClick(CControlUI& control) {
   }
 }
 
-void AnsweringDialog::onCloseRequest() {
-  hide();
-  answer(false);
-}
-
-void PathMessageBox::onClick(CControlUI& /*control*/) { hide(); }
+SmartMessageBox::SmartMessageBox() : DialogWindow(kSmartMessageBox) {}
+PathMessageBox::PathMessageBox() : DialogWindow(kPathMessageBox) {}
+eulaTxt::eulaTxt() : DialogWindow(kEulaTxt) {}
+privacypolicyTxt::privacypolicyTxt() : DialogWindow(kPrivacyPolicyTxt) {}
 
 namespace {
 
@@ -86,12 +105,12 @@ privacypolicyTxt& privacypolicyTxt::instance() { return processWide<privacypolic
 bool openDialog(DialogWindow& dialog, DialogAnswer answer) {
   if (dialog.hwnd() == nullptr) {
     const DWORD style = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU;
-    if (dialog.create(nullptr, dialog.dialogName(), style, dialog.extendedStyle()) == nullptr) return false;
+    if (dialog.create(nullptr, dialog.kind().name, style, dialog.kind().extendedStyle) == nullptr) return false;
     dialog.describeForScreenReaders();
     dialog.centerWindow();
   }
   dialog.setAnswerCallback(std::move(answer));
-  dialog.ui().setMainAction(dialog.findControl(dialog.mainAction()));
+  dialog.ui().setMainAction(dialog.findControl(dialog.kind().mainAction));
   dialog.showWindow(true);
   return true;
 }

@@ -27,109 +27,73 @@
 // confirming button of a document window).
 using DialogAnswer = std::function<void(bool)>;
 
-// The common part of the four dialogs: the skin questions, the keys, the
-// close request, and the "click" routing.
+// What tells the four dialogs apart.
+struct DialogKind {
+  const char* name;            // its native window's title
+  const char* windowClass;     // the class the toolkit registers it under
+  const char* skinFile;        // its layout
+  DWORD extendedStyle;         // of its native window
+  const char* mainAction;      // the control that has the focus when it opens
+  const char* accessibleName;  // what a screen reader calls it
+  // It answers through its callback: btn_close hides, then answers false;
+  // btn_ok answers true and stays; btn_cancel answers false, then hides.
+  // Without: any of its buttons hides it, and nobody is told.
+  bool answers;
+};
+
+// One of the dialogs: the skin questions from its kind, the keys, the close
+// request (as its close button), the "click" routing and the answer.
 class DialogWindow : public WindowImplBase {
  public:
-  // The dialog's own name: its native window's title.
-  virtual const char* dialogName() const = 0;
-  // Extended style of its native window.
-  virtual DWORD extendedStyle() const = 0;
-  // Stores the receiver of the next answer (boxes without one ignore it).
-  virtual void setAnswerCallback(DialogAnswer callback) = 0;
-  // The control that has the focus when the dialog opens.
-  virtual const char* mainAction() const = 0;
-  // What a screen reader calls the dialog.
-  virtual const char* accessibleName() const = 0;
-
+  const DialogKind& kind() const { return kind_; }
+  // Stores the receiver of the next answer (a box that answers nothing
+  // ignores it).
+  void setAnswerCallback(DialogAnswer callback) { answerCallback = std::move(callback); }
   // Hides the native window (SW_HIDE), keeping its place and state.
   void hide() { showWindow(false); }
   // Names the dialog and its picture-only controls for screen readers.
   void describeForScreenReaders();
 
- protected:
-  DialogWindow();
-  LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-  std::string skinFolder() const override { return {}; }
-  bool responseDefaultKeyEvent(WPARAM key) override;
-  ResourceType resourceType() const override { return ResourceType::kRegisteredSkin; }
-
-  virtual void onClick(CControlUI& control) = 0;
-  // A close request from the system: what the close button does.
-  virtual void onCloseRequest() = 0;
-};
-
-// Answers through answerCallback: btn_close hides, then answers false;
-// btn_ok answers true and stays; btn_cancel answers false, then hides.
-class AnsweringDialog : public DialogWindow {
- public:
-  void setAnswerCallback(DialogAnswer callback) override { answerCallback = std::move(callback); }
-  ~AnsweringDialog() override;
-
   DialogAnswer answerCallback;
 
  protected:
-  void onClick(CControlUI& control) override;
-  void onCloseRequest() override;
+  explicit DialogWindow(const DialogKind& kind);
+  ~DialogWindow() override;
+  const char* windowClassName() const override { return kind_.windowClass; }
+  std::string skinFile() const override { return kind_.skinFile; }
+  LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  bool responseDefaultKeyEvent(WPARAM key) override;
 
  private:
+  void onClick(CControlUI& control);
   void answer(bool value);
+
+  const DialogKind& kind_;
 };
 
-class SmartMessageBox : public AnsweringDialog {
+class SmartMessageBox : public DialogWindow {
  public:
   static SmartMessageBox& instance();
-  const char* dialogName() const override { return "SmartMessageBox"; }
-  const char* mainAction() const override { return "btn_cancel"; }
-  const char* accessibleName() const override { return "Exit Setup"; }
-  DWORD extendedStyle() const override { return WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE; }
-
- protected:
-  const char* windowClassName() const override { return "SMART_MESSAGE_BOX"; }
-  std::string skinFile() const override { return "msgBox.xml"; }
+  SmartMessageBox();
 };
 
 // Says that the chosen folder cannot be used; any of its buttons hides it.
 class PathMessageBox : public DialogWindow {
  public:
   static PathMessageBox& instance();
-  const char* dialogName() const override { return "PathMessageBox"; }
-  const char* mainAction() const override { return "btn_ok"; }
-  const char* accessibleName() const override { return "Installation Path"; }
-  DWORD extendedStyle() const override { return WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE; }
-  void setAnswerCallback(DialogAnswer /*callback*/) override {}
-
- protected:
-  const char* windowClassName() const override { return "PATH_MESSAGE_BOX"; }
-  std::string skinFile() const override { return "pathmsgbox.xml"; }
-  void onClick(CControlUI& control) override;
-  void onCloseRequest() override { hide(); }
+  PathMessageBox();
 };
 
-class eulaTxt : public AnsweringDialog {
+class eulaTxt : public DialogWindow {
  public:
   static eulaTxt& instance();
-  const char* dialogName() const override { return "eulaTxt"; }
-  const char* mainAction() const override { return "btn_close"; }
-  const char* accessibleName() const override { return "License Agreement"; }
-  DWORD extendedStyle() const override { return WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE; }
-
- protected:
-  const char* windowClassName() const override { return "EULA_TXT"; }
-  std::string skinFile() const override { return "eula.xml"; }
+  eulaTxt();
 };
 
-class privacypolicyTxt : public AnsweringDialog {
+class privacypolicyTxt : public DialogWindow {
  public:
   static privacypolicyTxt& instance();
-  const char* dialogName() const override { return "privacypolicyTxt"; }
-  const char* mainAction() const override { return "btn_close"; }
-  const char* accessibleName() const override { return "Privacy Policy"; }
-  DWORD extendedStyle() const override { return WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE; }
-
- protected:
-  const char* windowClassName() const override { return "PRIVACY_POLICY_TXT"; }
-  std::string skinFile() const override { return "privacypolicy.xml"; }
+  privacypolicyTxt();
 };
 
 // Opens `dialog`: creates its native window on the first use (no parent or

@@ -107,18 +107,18 @@ TEST(Removal, NeverThroughALinkAndOnlyWhatTheEntrySays) {
     bool behindLink;
     Removal removal;
   } cases[] = {
-      {"file", file, kFile, false, Removal::DeleteFile},
-      {"read-only file", file, kFile | FILE_ATTRIBUTE_READONLY, false, Removal::DeleteFile},
-      {"folder", folder, kFolder, false, Removal::RemoveFolder},
-      {"missing", file, kMissing, false, Removal::Leave},
-      {"a folder where a file was", file, kFolder, false, Removal::Leave},
-      {"a file where a folder was", folder, kFile, false, Removal::Leave},
-      {"junction named as a folder", folder, kFolder | kLink, false, Removal::RemoveLink},
-      {"folder link named as a file", file, kFolder | kLink, false, Removal::RemoveLink},
-      {"file link", file, kFile | kLink, false, Removal::RemoveLink},
-      {"file in a linked folder", file, kFile, true, Removal::Leave},
-      {"folder in a linked folder", folder, kFolder, true, Removal::Leave},
-      {"link in a linked folder", folder, kFolder | kLink, true, Removal::Leave},
+      {"file", file, kFile, false, Removal::kDeleteFile},
+      {"read-only file", file, kFile | FILE_ATTRIBUTE_READONLY, false, Removal::kDeleteFile},
+      {"folder", folder, kFolder, false, Removal::kRemoveFolder},
+      {"missing", file, kMissing, false, Removal::kLeave},
+      {"a folder where a file was", file, kFolder, false, Removal::kLeave},
+      {"a file where a folder was", folder, kFile, false, Removal::kLeave},
+      {"junction named as a folder", folder, kFolder | kLink, false, Removal::kRemoveLink},
+      {"folder link named as a file", file, kFolder | kLink, false, Removal::kRemoveLink},
+      {"file link", file, kFile | kLink, false, Removal::kRemoveLink},
+      {"file in a linked folder", file, kFile, true, Removal::kLeave},
+      {"folder in a linked folder", folder, kFolder, true, Removal::kLeave},
+      {"link in a linked folder", folder, kFolder | kLink, true, Removal::kLeave},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(removalFor(c.entry, c.attributes, c.behindLink), c.removal) << c.what;

@@ -19,36 +19,36 @@ TEST(CleanUp, DecidesPerEntry) {
     uint32_t attributes;
     CleanupAction action;
   } cases[] = {
-      {L".", kFolder, CleanupAction::Leave},
-      {L"..", kFolder, CleanupAction::Leave},
-      {L"set.ini", kArchive, CleanupAction::Leave},
-      {L"hw.db", kNormal, CleanupAction::Leave},
-      {L"korvane.zip", kFolder, CleanupAction::Leave},  // kept names cover folders too
-      {L"set.ini", kArchive | kReparsePoint, CleanupAction::Leave},  // kept, and never followed
+      {L".", kFolder, CleanupAction::kLeave},
+      {L"..", kFolder, CleanupAction::kLeave},
+      {L"set.ini", kArchive, CleanupAction::kLeave},
+      {L"hw.db", kNormal, CleanupAction::kLeave},
+      {L"korvane.zip", kFolder, CleanupAction::kLeave},  // kept names cover folders too
+      {L"set.ini", kArchive | kReparsePoint, CleanupAction::kLeave},  // kept, and never followed
       // Windows opens Set.ini for set.ini: the user's settings, whatever the case.
-      {L"Set.ini", kArchive, CleanupAction::Leave},
-      {L"HW.DB", kNormal, CleanupAction::Leave},
-      {L"Korvane.Zip", kArchive, CleanupAction::Leave},
-      {L"set.ini.bak", kArchive, CleanupAction::Delete},
-      {L"xset.ini", kArchive, CleanupAction::Delete},
-      {L"set.in", kArchive, CleanupAction::Delete},
-      {L"Korvane.exe", kArchive, CleanupAction::Delete},
-      {L"old.dll", kHidden | kReadOnly, CleanupAction::Delete},
-      {L"\u65e5\u672c.dll", kArchive, CleanupAction::Delete},  // outside any one code page
-      {L"data", kFolder, CleanupAction::Enter},
+      {L"Set.ini", kArchive, CleanupAction::kLeave},
+      {L"HW.DB", kNormal, CleanupAction::kLeave},
+      {L"Korvane.Zip", kArchive, CleanupAction::kLeave},
+      {L"set.ini.bak", kArchive, CleanupAction::kDelete},
+      {L"xset.ini", kArchive, CleanupAction::kDelete},
+      {L"set.in", kArchive, CleanupAction::kDelete},
+      {L"Korvane.exe", kArchive, CleanupAction::kDelete},
+      {L"old.dll", kHidden | kReadOnly, CleanupAction::kDelete},
+      {L"\u65e5\u672c.dll", kArchive, CleanupAction::kDelete},  // outside any one code page
+      {L"data", kFolder, CleanupAction::kEnter},
       // An update's backup is the update's own business, never the clean-up's.
-      {L"~korvane-update-Ab3dE9xYz012", kFolder, CleanupAction::Leave},
-      {L"~korvane-update-planted", kFolder | kReparsePoint, CleanupAction::Leave},
-      {L"desktop.ini", kSystem, CleanupAction::Leave},
-      {L"cache", kFolder | kTemporary, CleanupAction::Leave},
-      {L"secret.txt", kEncrypted, CleanupAction::Leave},
+      {L"~korvane-update-Ab3dE9xYz012", kFolder, CleanupAction::kLeave},
+      {L"~korvane-update-planted", kFolder | kReparsePoint, CleanupAction::kLeave},
+      {L"desktop.ini", kSystem, CleanupAction::kLeave},
+      {L"cache", kFolder | kTemporary, CleanupAction::kLeave},
+      {L"secret.txt", kEncrypted, CleanupAction::kLeave},
       // Links go themselves, whatever else they are marked: never entered,
       // never left for the extraction to write through.
-      {L"junction", kFolder | kReparsePoint, CleanupAction::Unlink},
-      {L"link.dll", kArchive | kReparsePoint, CleanupAction::Unlink},
-      {L"system junction", kFolder | kSystem | kReparsePoint, CleanupAction::Unlink},
-      {L"hidden mount", kFolder | kHidden | kSystem | kReparsePoint, CleanupAction::Unlink},
-      {L"temporary link", kTemporary | kReparsePoint, CleanupAction::Unlink},
+      {L"junction", kFolder | kReparsePoint, CleanupAction::kUnlink},
+      {L"link.dll", kArchive | kReparsePoint, CleanupAction::kUnlink},
+      {L"system junction", kFolder | kSystem | kReparsePoint, CleanupAction::kUnlink},
+      {L"hidden mount", kFolder | kHidden | kSystem | kReparsePoint, CleanupAction::kUnlink},
+      {L"temporary link", kTemporary | kReparsePoint, CleanupAction::kUnlink},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(cleanupActionFor(c.name, c.attributes), c.action) << c.attributes;

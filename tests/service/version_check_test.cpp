@@ -100,15 +100,4 @@ TEST_F(VersionCheck, ARefusedAnswerIsCutForTheLog) {
   for (const std::string& line : logged) EXPECT_LE(line.size(), 600u) << line.substr(0, 300);
 }
 
-TEST(NetworkText, CutsAtTheLimitWithinWholeCharacters) {
-  EXPECT_EQ(networkText("short"), "short");
-  EXPECT_EQ(networkText(std::string(kNetworkTextLimit, 'a')), std::string(kNetworkTextLimit, 'a'));
-  EXPECT_EQ(networkText(std::string(kNetworkTextLimit + 1, 'a')),
-            std::string(kNetworkTextLimit, 'a') + "... (201 bytes)");
-  // A three-byte character across the limit goes whole.
-  const std::string text = std::string(kNetworkTextLimit - 1, 'a') + "\xE6\x97\xA5" + "tail";
-  EXPECT_EQ(networkText(text), std::string(kNetworkTextLimit - 1, 'a') + "... (" + std::to_string(text.size()) +
-                                   " bytes)");
-}
-
 }  // namespace

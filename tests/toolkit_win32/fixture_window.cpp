@@ -21,6 +21,10 @@ void FixtureWindow::record(const std::string& event) {
 LRESULT FixtureWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_KEYDOWN) record("keydown " + std::to_string(wParam));
   if (message == WM_TIMER) record("timer " + std::to_string(wParam));
+  if (message == kFixtureCustomMessage) {
+    record("custom " + std::to_string(message));
+    return 42;
+  }
   return WindowImplBase::handleMessage(message, wParam, lParam);
 }
 
@@ -38,19 +42,11 @@ void FixtureWindow::initWindow() {
          (ui().root() != nullptr ? " built" : " empty"));
 }
 
+void FixtureWindow::layoutFailed(const LoadResult& result) { record("layout failed " + result.description()); }
+
 bool FixtureWindow::responseDefaultKeyEvent(WPARAM key) {
   record("defaultkey " + std::to_string(key));
   return key == VK_ESCAPE && escapeHandled;
-}
-
-LRESULT FixtureWindow::handleCustomMessage(UINT message, WPARAM /*wParam*/, LPARAM /*lParam*/, bool& handled) {
-  if (message != kFixtureCustomMessage) {
-    handled = false;
-    return 0;
-  }
-  record("custom " + std::to_string(message));
-  handled = true;
-  return 42;
 }
 
 void FixtureWindow::notify(const Notification& notification) {

@@ -20,7 +20,8 @@ class FixtureWindow : public WindowImplBase {
   HWND createPopup(const char* title = "KorvaneFixture", DWORD exStyle = 0);
 
   // "init", "click <name>", "defaultkey <vk>", "keydown <vk>",
-  // "timer <id>", "custom <message>", "final", in order.
+  // "timer <id>", "custom <message>", "final", "layout failed <what>", in
+  // order.
   std::vector<std::string> events;
   // Also told every event as it happens.
   std::function<void(const std::string&)> onEvent;
@@ -35,12 +36,11 @@ class FixtureWindow : public WindowImplBase {
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void onFinalMessage(HWND window) override;
   void initWindow() override;
-  std::string skinFolder() const override { return {}; }
   std::string skinFile() const override { return skinFile_; }
+  void layoutFailed(const LoadResult& result) override;
   bool responseDefaultKeyEvent(WPARAM key) override;
   ResourceType resourceType() const override { return type_; }
   int resourceId() const override { return 151; }
-  LRESULT handleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
   void notify(const Notification& notification) override;
   std::unique_ptr<CControlUI> createControl(std::string_view elementName) override;
 

@@ -117,6 +117,9 @@ TEST(LoadFailure, ALayoutThatCannotBeBuiltShowsTheMessageBoxAndExitsWith1) {
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(child.wait(20000), 1u) << layout;
     EXPECT_EQ(readWholeFile(log).find("ready"), std::string::npos) << layout;
+    // What broke, and where, was told before the box.
+    EXPECT_NE(readWholeFile(log).find(std::string("layout failed ") + layout), std::string::npos)
+        << layout << ": " << readWholeFile(log);
     DeleteFileA(log.c_str());
   }
 }

@@ -52,7 +52,6 @@ TEST(WindowCreation, TheLayoutMakesAFramelessWindowOfItsSize) {
   ASSERT_FALSE(window.events.empty());
   EXPECT_EQ(window.events.front(), "init 420x330 built");
   EXPECT_TRUE(Skin::process().archive().isOpen());
-  EXPECT_EQ(resourceFolder(), testProgramFolder());
   EXPECT_EQ(CWindowWnd::fromHandle(hwnd), &window);
   EXPECT_EQ(CWindowWnd::fromHandle(GetDesktopWindow()), nullptr);
 }

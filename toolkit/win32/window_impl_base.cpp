@@ -5,26 +5,6 @@
 
 namespace {
 
-std::string& processResourceFolder() {
-  static std::string folder;
-  return folder;
-}
-
-std::string programFolder() {
-  std::vector<char> path(MAX_PATH);
-  while (true) {
-    const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return {};
-    if (length < path.size()) {
-      const std::string program(path.data(), length);
-      const size_t slash = program.find_last_of("\\/");
-      return slash == std::string::npos ? std::string() : program.substr(0, slash + 1);
-    }
-    if (path.size() >= 32768) return {};
-    path.resize(path.size() * 2);
-  }
-}
-
 // The module's "ZIPRES" resource `id`; empty when there is none.
 std::vector<uint8_t> skinResource(int id) {
   const HMODULE module = GetModuleHandleA(nullptr);
@@ -56,8 +36,6 @@ void registerSkinResource(int id) {
 }
 
 }  // namespace
-
-const std::string& resourceFolder() { return processResourceFolder(); }
 
 void CNotifyPump::setNotifyHandler(std::string_view type, Handler handler) {
   if (handler) {
@@ -97,17 +75,6 @@ std::unique_ptr<CControlUI> WindowImplBase::createControl(std::string_view /*ele
 
 bool WindowImplBase::responseDefaultKeyEvent(WPARAM /*key*/) { return false; }
 
-LRESULT WindowImplBase::onSysCommand(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
-  handled = true;
-  return CWindowWnd::handleMessage(message, wParam, lParam);
-}
-
-LRESULT WindowImplBase::handleCustomMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/,
-                                            bool& handled) {
-  handled = false;
-  return 0;
-}
-
 LRESULT WindowImplBase::onCreate() {
   const HWND window = hwnd();
   // 1. A skinned window draws its whole surface itself.
@@ -119,13 +86,13 @@ LRESULT WindowImplBase::onCreate() {
   // 2.
   host_.attach(window, ui_);
   // 3.
-  const std::string folder = skinFolder();
-  if (processResourceFolder().empty()) processResourceFolder() = programFolder() + folder;
-  // 4.
   if (resourceType() == ResourceType::kZipResource) registerSkinResource(resourceId());
-  // 5. The size attribute resizes the window while the layout is built.
-  if (!loadLayout(ui_, folder + skinFile(), this)) failLoading();
-  // 6.
+  // 4. The size attribute resizes the window while the layout is built.
+  if (const LoadResult built = loadLayout(ui_, skinFile(), this); !built) {
+    layoutFailed(built);
+    failLoading();
+  }
+  // 5.
   ui_.addNotifier(this);
   initWindow();
   return 0;
@@ -133,15 +100,10 @@ LRESULT WindowImplBase::onCreate() {
 
 LRESULT WindowImplBase::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CREATE) return onCreate();
-  bool handled = false;
+  // The system's commands (minimise, restore, close) get the default
+  // processing below.
   LRESULT result = 0;
-  if (message == WM_SYSCOMMAND) {
-    result = onSysCommand(message, wParam, lParam, handled);
-    if (handled) return result;
-  }
-  result = handleCustomMessage(message, wParam, lParam, handled);
-  if (handled) return result;
-  if (host_.handleMessage(message, wParam, lParam, result)) return result;
+  if (message != WM_SYSCOMMAND && host_.handleMessage(message, wParam, lParam, result)) return result;
   return CWindowWnd::handleMessage(message, wParam, lParam);
 }
 

@@ -1,24 +1,24 @@
 // WindowImplBase: the base of every skinned window. A window class answers
-// the skin questions (class name, skin folder, skin file, resource type and
-// identifier) and gets a native window drawn from its layout, with the
-// toolkit's mouse and keyboard handling and "click" notifications.
+// the skin questions (class name, skin file, resource type and identifier)
+// and gets a native window drawn from its layout, with the toolkit's mouse
+// and keyboard handling and "click" notifications.
 //
 // While the native window is being created (WM_CREATE), in this order:
 //  1. the caption and border style bits go and the clip-children and
 //     clip-siblings styles come (the window draws its whole surface), and
 //     the frame change takes effect;
 //  2. the drawing and event manager (Win32WindowHost) attaches;
-//  3. the process-wide resource folder becomes the program's folder plus
-//     the skin folder, unless one is set already;
-//  4. resource type kZipResource: the module's "ZIPRES" resource with the
+//  3. resource type kZipResource: the module's "ZIPRES" resource with the
 //     window's identifier is copied into the process's skin (Skin::process())
 //     as its archive, unless one is registered already, and the next one,
 //     where there is one, as the archive of its pictures at twice their
 //     size; kRegisteredSkin uses the ones registered;
-//  5. the layout skinFolder() + skinFile() is built, the window's own
-//     createControl asked for element names the toolkit does not know;
-//  6. the window registers for its notifications and initWindow runs.
-// A layout that cannot be built shows the message box "加载资源文件失败"
+//  4. the layout skinFile() is built (the skin's root holds the layouts),
+//     the window's own createControl asked for element names the toolkit
+//     does not know;
+//  5. the window registers for its notifications and initWindow runs.
+// A layout that cannot be built is told to the window's layoutFailed (what
+// broke, and where), then shows the message box "加载资源文件失败"
 // ("Duilib", error icon, no owner) and ends the process with exit code 1.
 #pragma once
 
@@ -66,10 +66,6 @@ enum class ResourceType {
   kZipResource = 4,     // the module's "ZIPRES" resource resourceId()
 };
 
-// The program's folder followed by the first window's skin folder; empty
-// before a window was created.
-const std::string& resourceFolder();
-
 class WindowImplBase : public CWindowWnd,
                        public CNotifyPump,
                        public INotifyUI,
@@ -100,18 +96,16 @@ class WindowImplBase : public CWindowWnd,
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   // The native window is gone: notifications stop and the controls go.
   void onFinalMessage(HWND window) override;
-  // After the layout is built (step 6).
+  // After the layout is built (step 5).
   virtual void initWindow() {}
-  virtual std::string skinFolder() const = 0;
   virtual std::string skinFile() const = 0;
+  // The layout could not be built: what broke, and where. The process ends
+  // after it (see above).
+  virtual void layoutFailed(const LoadResult& /*result*/) {}
   // VK_ESCAPE or VK_RETURN: true when handled. Neither is, by default.
   virtual bool responseDefaultKeyEvent(WPARAM key);
   virtual ResourceType resourceType() const { return ResourceType::kRegisteredSkin; }
   virtual int resourceId() const { return 0; }
-  // WM_SYSCOMMAND: the default processing.
-  virtual LRESULT onSysCommand(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
-  // Any message the base does not handle itself, before the toolkit's.
-  virtual LRESULT handleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
 
  private:
   LRESULT onCreate();
