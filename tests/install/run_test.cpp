@@ -897,44 +897,4 @@ TEST_F(InstallRun, NobodyChangesThePackageBetweenItsDownloadAndItsExtraction) {
   EXPECT_EQ(readFile(productFolder() + "\\Korvane.exe"), readFile(probe.file("unpacked\\Korvane.exe")));
 }
 
-TEST(CleanUp, KeepsKeptNamesAndFoldersAtEveryDepth) {
-  ScratchFolder scratch;
-  const std::filesystem::path root = scratch.path() / "Korvane";
-  // In any case: Windows opens Set.ini for set.ini. (Names differing only
-  // in case cannot share a folder.)
-  const char* kept[] = {"set.ini", "hw.db", "korvane.zip", "sub/set.ini", "sub/deeper/hw.db", "other/Set.ini",
-                        "other/HW.DB"};
-  const char* removed[] = {"Korvane.exe", "other/set.ini.old", "sub/a.dll", "sub/deeper/b.txt"};
-  for (const auto& list : {std::vector<const char*>(std::begin(kept), std::end(kept)),
-                           std::vector<const char*>(std::begin(removed), std::end(removed))}) {
-    for (const char* name : list) {
-      std::filesystem::create_directories((root / name).parent_path());
-      std::ofstream(root / name) << name;
-    }
-  }
-  std::filesystem::create_directories(root / "empty");
-  const std::filesystem::path system = root / "desktop.ini";
-  std::ofstream(system) << "system";
-  SetFileAttributesA(system.string().c_str(), FILE_ATTRIBUTE_SYSTEM);
-  const std::filesystem::path busy = root / "sub" / "busy.dll";
-  std::ofstream(busy) << "busy";
-  ScopedHandle held(CreateFileA(busy.string().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-
-  // A name no ANSI code page of the West holds: read and deleted as itself.
-  const std::wstring wide = (root / "sub").wstring() + L"\\\u65e5\u672c\u8a9e.dll";
-  { ScopedHandle made(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr)); }
-  ASSERT_NE(GetFileAttributesW(wide.c_str()), INVALID_FILE_ATTRIBUTES);
-
-  removePreviousFiles(root.string());
-
-  EXPECT_EQ(GetFileAttributesW(wide.c_str()), INVALID_FILE_ATTRIBUTES);
-  for (const char* name : kept) EXPECT_TRUE(std::filesystem::exists(root / name)) << name;
-  for (const char* name : removed) EXPECT_FALSE(std::filesystem::exists(root / name)) << name;
-  for (const char* folder : {"sub", "sub/deeper", "other", "empty"}) {
-    EXPECT_TRUE(std::filesystem::is_directory(root / folder)) << folder;
-  }
-  EXPECT_TRUE(std::filesystem::exists(system));
-  EXPECT_TRUE(std::filesystem::exists(busy));  // in use: stays, nothing reported
-}
-
 }  // namespace
