@@ -77,6 +77,9 @@ def case_failed_installation(args, env, standin):
         # have been on the window yet (without a window manager a click is
         # all that gives it).
         for _ in range(3):
+            # Gone already: the program is ending (slowly, on a busy machine).
+            if setup.geometry() is None:
+                break
             setup.click(BLANK)
             setup.screen.key("alt+F4")
             try:

@@ -312,11 +312,12 @@ TEST_F(InstallRun, EndReportNamesNoUserAndAddsNoField) {
   EXPECT_EQ(errorOf(body).substr(0, 29), "OpenZip error code 02 %TEMP%\\") << body;
 }
 
-// Every file under `folder` with its content, by path relative to it.
+// Every file under `folder` with its content, by path relative to it; not
+// the folder check's probe, which every run writes before it starts.
 std::map<std::string, std::string> filesUnder(const std::string& folder) {
   std::map<std::string, std::string> found;
   for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
-    if (!item.is_regular_file()) continue;
+    if (!item.is_regular_file() || item.path().filename() == kProbeName) continue;
     std::ifstream in(item.path(), std::ios::binary);
     found[std::filesystem::relative(item.path(), folder).string()] =
         std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -106,9 +106,14 @@ TEST(ScaledPainting, TextAtTheScaledHeight) {
 class ScaledPictures : public ::testing::Test {
  protected:
   void SetUp() override {
-    skin = makeSkin({{"p.png", solidPng(10, 10, kRed)}, {"odd.png", solidPng(10, 10, kRed)}});
-    ASSERT_TRUE(skin->registerDoubledArchive(
-        writeSkinArchive({{"p.png", solidPng(20, 20, kBlue)}, {"odd.png", solidPng(21, 20, kBlue)}})));
+    skin = makeSkin({{"p.png", solidPng(10, 10, kRed)},
+                     {"odd.png", solidPng(10, 10, kRed)},
+                     {"smooth.png", solidPng(10, 10, kRed)}});
+    // A smooth picture's larger version may be a JPEG of its stem.
+    const std::vector<uint32_t> blue(400, kBlue);
+    ASSERT_TRUE(skin->registerDoubledArchive(writeSkinArchive({{"p.png", solidPng(20, 20, kBlue)},
+                                                               {"odd.png", solidPng(21, 20, kBlue)},
+                                                               {"smooth.jpg", encodeJpeg(20, 20, blue)}})));
   }
   std::unique_ptr<Skin> skin;
 };
@@ -124,6 +129,8 @@ TEST_F(ScaledPictures, TheLargerOneScaledDownNeverTheSmallOneUp) {
       {"p.png", 120, 13, kBlue},  // 12.5 rounds up
       {"p.png", 144, 15, kBlue},
       {"p.png", 192, 20, kBlue},
+      {"smooth.png", 96, 10, kRed},
+      {"smooth.png", 192, 20, kBlue},  // within a JPEG's loss
       // A larger version of another size is no version of it: the small
       // one is all there is.
       {"odd.png", 144, 15, kRed},
@@ -134,7 +141,11 @@ TEST_F(ScaledPictures, TheLargerOneScaledDownNeverTheSmallOneUp) {
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->width, c.side);
     EXPECT_EQ(picture->height, c.side);
-    EXPECT_EQ(picture->pixels[picture->pixels.size() / 2], c.color);
+    const uint32_t middle = picture->pixels[picture->pixels.size() / 2];
+    for (const int shift : {0, 8, 16, 24}) {
+      EXPECT_NEAR(static_cast<int>((middle >> shift) & 0xFF), static_cast<int>((c.color >> shift) & 0xFF), 2)
+          << std::hex << middle;
+    }
   }
   EXPECT_EQ(skin->pictures().get("missing.png", Scale{144}), nullptr);
 }

@@ -92,6 +92,18 @@ const Picture* PictureCache::get(std::string_view file) {
   return cache_.emplace(std::move(key), std::move(picture)).first->second.get();
 }
 
+namespace {
+
+// "install_bk.png" as "install_bk.jpg"; a name without an extension gets one.
+std::string jpegNameOf(std::string_view file) {
+  const size_t dot = file.rfind('.');
+  const size_t slash = file.find_last_of("/\\");
+  const bool hasExtension = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
+  return std::string(file.substr(0, hasExtension ? dot : file.size())) + ".jpg";
+}
+
+}  // namespace
+
 const Picture* PictureCache::get(std::string_view file, const Scale& scale) {
   if (scale.isIdentity()) return get(file);
   const Picture* own = get(file);
@@ -110,7 +122,10 @@ const Picture* PictureCache::get(std::string_view file, const Scale& scale) {
     if (known == cache_.end()) {
       std::string bytes;
       auto picture = std::make_unique<Picture>();
-      if (doubled_->read(file, kMaxPictureFileBytes, bytes) != ReadStatus::kOk || !decodePicture(bytes, *picture) ||
+      // A smooth picture may travel in the larger set as a JPEG of its stem.
+      const bool read = doubled_->read(file, kMaxPictureFileBytes, bytes) == ReadStatus::kOk ||
+                        doubled_->read(jpegNameOf(file), kMaxPictureFileBytes, bytes) == ReadStatus::kOk;
+      if (!read || !decodePicture(bytes, *picture) ||
           picture->width != 2 * own->width || picture->height != 2 * own->height) {
         picture.reset();
       }

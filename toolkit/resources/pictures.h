@@ -37,8 +37,9 @@ bool isPlainRelativeName(std::string_view name);
 
 class PictureCache {
  public:
-  // `doubled`, when it holds a picture of the same name, has it drawn at
-  // twice the size, for displays above 100 %.
+  // `doubled`, when it holds a picture of the same name (or a JPEG of its
+  // stem: "install_bk.jpg" for "install_bk.png"), has it drawn at twice the
+  // size, for displays above 100 %.
   explicit PictureCache(const SkinArchive& archive, const SkinArchive* doubled = nullptr)
       : archive_(archive), doubled_(doubled) {}
   PictureCache(const PictureCache&) = delete;

@@ -592,10 +592,22 @@ PICTURES_TABLE = {
 }
 
 
+# At a larger scale the smooth, opaque backgrounds travel as JPEGs under their stem (the toolkit
+# finds "<stem>.jpg" in the larger set for "<stem>.png"): that set's format is ours, not the
+# skin's, and at 200 % a JPEG of these qualities keeps them within 46 dB (PSNR) of the drawing at
+# a fifth of a PNG's bytes. Quality by name; the skin's own (K = 1) pictures stay as they are.
+JPEG_AT_SCALE = {"install_bk.png": 90, "finish_bk.png": 90, "bg0.jpg": 85, "bg1.jpg": 85}
+
+
 def write(name, picture, size):
     size = (u(size[0]), u(size[1]))
     if picture.size != size:
         raise SystemExit(f"{name}: drawn {picture.size}, must be {size}")
+    if K != 1 and name in JPEG_AT_SCALE:
+        path = os.path.join(pictures_folder(), os.path.splitext(name)[0] + ".jpg")
+        picture.convert("RGB").save(path, "JPEG", quality=JPEG_AT_SCALE[name], subsampling=2, optimize=True,
+                                    progressive=False)
+        return
     path = os.path.join(pictures_folder(), name)
     if name.endswith(".jpg"):
         picture.convert("RGB").save(path, "JPEG", quality=92, optimize=True, progressive=False)
