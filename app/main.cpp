@@ -59,7 +59,7 @@ std::unique_ptr<LogSink> openLog(const SetupOptions& options, const LogLine& ear
   SYSTEMTIME now = {};
   GetLocalTime(&now);
   char date[16];
-  std::snprintf(date, sizeof date, "%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
+  formatInto(date, sizeof date, "%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
   std::string name;
   std::unique_ptr<LogSink> made = newLogFile(folder, date, &name);
   removeOldLogs(folder, name);

@@ -66,8 +66,7 @@ MainFrame::~MainFrame() {
   PostQuitMessage(0);
   // Every path that closes the window waits for the worker's end first;
   // this only guards a window destroyed some other way.
-  if (worker_ && worker_->joinable()) worker_->join();
-  worker_.reset();
+  worker_.join();
 }
 
 void MainFrame::initWindow() {
@@ -215,7 +214,7 @@ void MainFrame::onTimer(UINT_PTR id) {
   if (id != backgroundTimerId) return;
   if (++backgroundIndex_ > 1) backgroundIndex_ = 0;
   char picture[260] = {};
-  std::snprintf(picture, sizeof picture, "file='bg%d.jpg'", static_cast<int>(backgroundIndex_));
+  formatInto(picture, sizeof picture, "file='bg%d.jpg'", static_cast<int>(backgroundIndex_));
   if (CControlUI* banner = findControl("progress_png")) banner->setBkImage(picture);
 }
 
@@ -308,13 +307,8 @@ void MainFrame::startInstallation(const std::string& folder) {
   setVisible("btn_min", false);
   setText("progress_tip", kStartText);
   workerRunning_ = true;
-  try {
-    worker_ = std::make_shared<std::thread>(&MainFrame::installThread, this, folder);
-  } catch (const std::system_error&) {
+  if (!worker_.start([this, folder] { installThread(folder); })) {
     // No worker, no job: the same ending as a failed installation.
-    workerRunning_ = false;
-    applyStage(InstallStage::DownloadFailed);
-  } catch (const std::bad_alloc&) {
     workerRunning_ = false;
     applyStage(InstallStage::DownloadFailed);
   }
@@ -412,8 +406,7 @@ void MainFrame::restoreTitleButtons() {
 }
 
 void MainFrame::workerEnded() {
-  if (worker_ && worker_->joinable()) worker_->join();  // it has returned already
-  worker_.reset();
+  worker_.join();  // it has returned already
   workerRunning_ = false;
   if (closing_) close(1);
 }

@@ -18,9 +18,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "base/log_line.h"
+#include "system/worker_thread.h"
 #include "toolkit/win32/window_impl_base.h"
 
 inline constexpr UINT_PTR backgroundTimerId = 2019;
@@ -121,7 +121,7 @@ class MainFrame : public WindowImplBase {
   // product folder before its first report.
   std::string installFolder_;
   bool moreShown_ = false;
-  std::shared_ptr<std::thread> worker_;
+  WorkerThread worker_;
   int32_t backgroundIndex_ = 0;
 
   // Where the reports go: fixed once the window is made, so the worker

@@ -212,7 +212,7 @@ def build(r):
     size = r.get("size")
     if size:
         total = size["stripped_bytes"]
-        t.add("Size of the shipped program (i686, stripped, with the skin)", f"{total / MB:.2f} MB", "", "",
+        t.add("Size of the shipped program (i686, stripped, with the skin)", f"{total} bytes ({total / MB:.2f} MB)", "", "",
               "<= 1.0 MB", total <= MB,
               "; ".join(f"{name} {value / 1024:.0f} KB" for name, value in size["parts"].items()))
     else:

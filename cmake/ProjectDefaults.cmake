@@ -31,6 +31,23 @@ function(korvane_add_library name)
   add_library(korvane::${name} ALIAS korvane_${name})
   target_include_directories(korvane_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(korvane_${name} PUBLIC korvane::base)
+  korvane_product_code(korvane_${name})
+endfunction()
+
+# The product's own code (its libraries and programs, not the tests) says
+# what failed by its answers (base/result.h), never by an exception, and is
+# compiled so: no handler tables, no clean-up paths for exceptions that
+# nothing of ours throws. What the C++ library still throws (memory that
+# cannot be had) ends the program through the terminate handler, as an
+# exception nothing catches always did. On i686 also without unwind tables:
+# there they serve exceptions and debuggers only, and some 45 KB of the
+# shipped program was theirs (x86_64's are the SEH tables Windows itself
+# reads; left as they are).
+function(korvane_product_code target)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions>)
+  if(KORVANE_TRIPLET STREQUAL "i686-w64-mingw32")
+    target_compile_options(${target} PRIVATE -fno-asynchronous-unwind-tables)
+  endif()
 endfunction()
 
 # The same commit gives the same program wherever it is built: no build

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "base/formatted.h"
 #include "base/product.h"
 #include "extract/failure_texts.h"
 #include "install/report_texts.h"
@@ -266,7 +267,7 @@ EndReport endReportOf(const InstallOutcome& outcome, const std::vector<UserFolde
     text += outcome.error.code == ErrorCode::kCancelled ? kCancelledByUserText : kNoPackageFileText;
   } else {
     char detail[64] = {};
-    std::snprintf(detail, sizeof detail, kPackageDetailFormat, static_cast<int>(outcome.package.lastError),
+    formatInto(detail, sizeof detail, kPackageDetailFormat, static_cast<int>(outcome.package.lastError),
                   static_cast<unsigned>(outcome.package.bytes));
     text += detail;
   }

@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/log_line.h"
@@ -15,6 +14,7 @@
 #include "rollback/update_backup.h"
 #include "rollback/update_points.h"
 #include "service/download.h"
+#include "system/worker_thread.h"
 
 class SystemSteps final : public InstallSteps {
  public:
@@ -94,7 +94,7 @@ class SystemSteps final : public InstallSteps {
   UpdateBackup backup_;
   // The signature checks' set-up, done beside the download instead of
   // after it; joined before the first check and on every way out.
-  std::thread signaturesPrepared_;
+  WorkerThread signaturesPrepared_;
   int pauseLimit_ = INT_MAX;
   UpdatePointHook updatePoints_;
   DownloadOptions downloadOptions_;

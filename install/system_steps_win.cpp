@@ -111,7 +111,7 @@ SystemSteps::SystemSteps(LogLine log)
 SystemSteps::~SystemSteps() { awaitSignatureChecks(); }
 
 void SystemSteps::awaitSignatureChecks() {
-  if (signaturesPrepared_.joinable()) signaturesPrepared_.join();
+  signaturesPrepared_.join();
 }
 
 Result SystemSteps::reportStart() { return reportInstallStart(kSystemText, log_); }
@@ -125,13 +125,8 @@ Result SystemSteps::checkVersion(std::string& address, std::string& version) {
 }
 
 Result SystemSteps::download(const std::string& address, const PercentReport& progress) {
-  if (!signaturesPrepared_.joinable()) {
-    try {
-      signaturesPrepared_ = std::thread(prepareSignatureChecks);
-    } catch (const std::system_error&) {
-      // Without a thread the set-up is left to the first check.
-    }
-  }
+  // Without a thread the set-up is left to the first check.
+  if (!signaturesPrepared_.joinable()) static_cast<void>(signaturesPrepared_.start(prepareSignatureChecks));
   // The package is made under a name nobody can foretell, new (never over
   // or through what is there), on its first bytes, and stays held by us
   // from then until it is deleted. A name taken already fails the transfer;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/ascii.h"
+#include "base/formatted.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ bool readLogName(std::string_view name, std::string& date, int& number) {
 
 std::string logFileName(const std::string& date, int number) {
   char name[64];
-  std::snprintf(name, sizeof name, "KorvaneSetup %s #%03d.log", date.c_str(), number);
+  formatInto(name, sizeof name, "KorvaneSetup %s #%03d.log", date.c_str(), number);
   return name;
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "base/formatted.h"
 #include "base/utf8.h"
 
 namespace {
@@ -19,7 +20,7 @@ std::string logSafe(std::string_view text) {
     const auto c = static_cast<unsigned char>(text[at]);
     if (c < 0x20 || c == 0x7F) {
       char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      formatInto(escaped, sizeof escaped, "\\x%02X", c);
       safe += escaped;
       ++at;
       continue;
@@ -50,7 +51,7 @@ void RunLog::line(std::string_view text) {
   if (!sink_ || full_) return;
   const int64_t ms = clock_();
   char time[32];
-  std::snprintf(time, sizeof time, "%6lld.%03lld ", static_cast<long long>(ms / 1000),
+  formatInto(time, sizeof time, "%6lld.%03lld ", static_cast<long long>(ms / 1000),
                 static_cast<long long>(ms % 1000));
   std::string whole = time + logSafe(hidden_.empty() ? std::string(text) : withUserFoldersHidden(text, hidden_)) + "\r\n";
   if (written_ + whole.size() > kLimit - sizeof kLeftOut - sizeof time - 2) {

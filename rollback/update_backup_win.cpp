@@ -25,7 +25,12 @@ constexpr LONGLONG kJournalLimit = 16 << 20;
 
 std::wstring withoutSeparator(const std::wstring& folder) { return folder.substr(0, folder.size() - 1); }
 
-std::wstring backupFileOf(const std::wstring& backup, int64_t number) { return backup + std::to_wstring(number); }
+// Digits are ASCII: the narrow number widened, as std::to_wstring would
+// format it through the C library's wide printf (12 KB of the program).
+std::wstring backupFileOf(const std::wstring& backup, int64_t number) {
+  const std::string digits = std::to_string(number);
+  return backup + std::wstring(digits.begin(), digits.end());
+}
 
 bool isLink(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;

@@ -227,7 +227,7 @@ CURLcode performDownload(const std::string& url, const DownloadSink& sink, const
 Result finishDownload(CURLcode result) {
   if (result == CURLE_OK) return Result::success();
   const char* text = curl_easy_strerror(result);
-  std::fprintf(stderr, kDownloadFailureFormat, text);
+  std::fputs(formatted(kDownloadFailureFormat, text).c_str(), stderr);
   return Result::failure(ErrorCode::kTransferFailed, text, ErrorSource::kCurl, result);
 }
 

@@ -146,7 +146,7 @@ bool prepareTransfers() {
 int sendRequest(HttpRequest request) {
   ScopedCurl curl(newEasyHandle());
   if (!curl) {
-    std::printf(kRequestFailureFormat, curl_easy_strerror(CURLE_FAILED_INIT));
+    std::fputs(formatted(kRequestFailureFormat, curl_easy_strerror(CURLE_FAILED_INIT)).c_str(), stdout);
     return CURLE_FAILED_INIT;
   }
   CURL* h = curl.get();
@@ -193,7 +193,7 @@ int sendRequest(HttpRequest request) {
     result = curl_easy_perform(h);
     logAttempt(request.log, h, method, request.url, routes[next], result);
   }
-  if (result != CURLE_OK) std::printf(kRequestFailureFormat, curl_easy_strerror(result));
+  if (result != CURLE_OK) std::fputs(formatted(kRequestFailureFormat, curl_easy_strerror(result)).c_str(), stdout);
   return result;
 }
 

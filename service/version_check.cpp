@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/ascii.h"
+#include "base/formatted.h"
 #include "base/settings.h"
 #include "service/service_form.h"
 #include "service/service_texts.h"
@@ -36,7 +37,7 @@ bool readVersionAnswer(std::string_view answer, std::string_view host, std::stri
 
 Result checkVersion(std::string& address, std::string& version, const LogLine& log) {
   char body[256] = {};
-  std::snprintf(body, sizeof body, kVersionCheckFormat, "en", "0.0.0");
+  formatInto(body, sizeof body, kVersionCheckFormat, "en", "0.0.0");
   const ServiceAnswer answer =
       postServiceForm(std::string("http://") + settings::versionCheckHost + "/getversion", body, log);
   if (answer.accepted && !readVersionAnswer(answer.text, settings::downloadHost, address, version)) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "base/formatted.h"
 #include "base/wide_text.h"
 #include "base/win_handles.h"
 
@@ -31,7 +32,7 @@ class ComApartment {
 
 Result shellFailure(HRESULT result) {
   char text[48] = {};
-  std::snprintf(text, sizeof text, "shell link failed: 0x%08lX", static_cast<unsigned long>(result));
+  formatInto(text, sizeof text, "shell link failed: 0x%08lX", static_cast<unsigned long>(result));
   return Result::failure(ErrorCode::kShell, text, ErrorSource::kHresult, result);
 }
 

@@ -9,7 +9,7 @@ set -euo pipefail
 cache=${KORVANE_DEPS_CACHE:-/var/cache/korvane-deps}
 # Bump a dependency's number when its build recipe below changes, so that
 # its cached build is remade (and only its).
-declare -A recipes=([zlib]=1 [curl]=4 [libzip]=2 [pugixml]=4 [googletest]=1)
+declare -A recipes=([zlib]=1 [curl]=5 [libzip]=4 [pugixml]=6 [googletest]=1)
 
 log() { printf 'bootstrap: %s\n' "$*"; }
 
@@ -93,10 +93,16 @@ build_dependency() { # triplet name version -> prints its prefix
   # could drop nothing), and the tables are some 50 KB themselves. Nothing
   # unwinds through them: our callbacks report failure by their answers,
   # never by an exception. (x86_64 unwinds by its SEH tables; left as is.)
-  local c_flags="-ffunction-sections -fdata-sections" no_unwind=()
+  local c_flags="-ffunction-sections -fdata-sections" no_unwind=() curl_quiet=()
   if [ "$triplet" = i686-w64-mingw32 ]; then
     c_flags+=" -fno-asynchronous-unwind-tables"
     no_unwind=("-DCMAKE_C_FLAGS_MINSIZEREL=-Os -DNDEBUG -fno-asynchronous-unwind-tables")
+    # The shipped program never asks curl to talk (verbose transfers are
+    # the test builds'), so its curl has no texts to say (some 22 KB):
+    # only curl_easy_strerror keeps its own, which the end report and the
+    # log give. (Outside the curl recipe below: bench/run.sh builds its
+    # x86_64 curl tool from that recipe's -D options.)
+    curl_quiet=("-DCURL_DISABLE_VERBOSE_STRINGS=ON")
   fi
   case $name in
     zlib)
@@ -131,7 +137,19 @@ build_dependency() { # triplet name version -> prints its prefix
       # run-time's own, which curl is written for, rather than mingw-w64's
       # C99 one and its floating-point readers. bench/run.sh builds its
       # curl tool with this section's literal -D options: keep them literal.
-      cmake_build "$(fetch_source curl "$ver")" "$prefix" "$triplet" "${zlib[@]}" "${no_unwind[@]}" \
+      local src build_src
+      src=$(fetch_source curl "$ver")
+      build_src=$src
+      if [ ${#curl_quiet[@]} -gt 0 ]; then
+        build_src=$(mktemp -d "$cache/build.XXXXXX")
+        cp -a "$src/." "$build_src/"
+        # The first switch of strerror.c is curl_easy_strerror's.
+        sed -i '0,/^#ifndef CURL_DISABLE_VERBOSE_STRINGS$/s//#if 1 \/* curl_easy_strerror keeps its texts *\//' \
+          "$build_src/lib/strerror.c"
+        grep -A4 '^curl_easy_strerror(CURLcode error)' "$build_src/lib/strerror.c" | grep -q '^#if 1 ' \
+          || { log "curl $ver: curl_easy_strerror is not what the recipe expects"; exit 1; }
+      fi
+      cmake_build "$build_src" "$prefix" "$triplet" "${zlib[@]}" "${no_unwind[@]}" "${curl_quiet[@]}" \
         -DCMAKE_BUILD_TYPE=MinSizeRel \
         "-DCMAKE_C_FLAGS=-ffunction-sections -fdata-sections -D__USE_MINGW_ANSI_STDIO=0 -DCURL_DISABLE_HEADERS_API -DCURL_DISABLE_SHUFFLE_DNS" \
         -DCURL_DISABLE_PROGRESS_METER=ON \
@@ -142,13 +160,37 @@ build_dependency() { # triplet name version -> prints its prefix
         -DCURL_DISABLE_LDAP=ON -DCURL_DISABLE_LDAPS=ON -DCURL_DISABLE_ALTSVC=ON \
         -DCURL_DISABLE_HSTS=ON -DCURL_DISABLE_DOH=ON -DCURL_DISABLE_NETRC=ON \
         -DCURL_DISABLE_MIME=ON -DENABLE_UNIX_SOCKETS=OFF -DENABLE_THREADED_RESOLVER=ON
+      [ "$build_src" = "$src" ] || rm -rf "$build_src"
       ;;
     libzip)
-      cmake_build "$(fetch_source libzip "$ver")" "$prefix" "$triplet" "${zlib[@]}" "-DCMAKE_C_FLAGS=$c_flags" \
+      # Without a cryptography backend: no package of ours is encrypted,
+      # and an encrypted entry is refused either way (ZIP_ER_ENCRNOTSUPP in
+      # place of ZIP_ER_NOPASSWD); the tests' PKWARE-encrypted fixtures need
+      # none. The shipped program only reads archives, so on i686 libzip's
+      # table of methods names no compressor: through it every archive
+      # writer of libzip kept zlib's deflate (some 21 KB) in the program.
+      # The tests, which write their fixtures, build for x86_64.
+      local src build_src
+      src=$(fetch_source libzip "$ver")
+      build_src=$src
+      if [ "$triplet" = i686-w64-mingw32 ]; then
+        build_src=$(mktemp -d "$cache/build.XXXXXX")
+        cp -a "$src/." "$build_src/"
+        # The table, and the three places where its deflate code chooses
+        # between zlib's compressor and decompressor.
+        sed -i 's/{ZIP_CM_DEFLATE, &zip_algorithm_deflate_compress,/{ZIP_CM_DEFLATE, NULL,/' \
+          "$build_src/lib/zip_source_compress.c"
+        sed -i 's/if (ctx->compress) {/if (false) {/' "$build_src/lib/zip_algorithm_deflate.c"
+        grep -q '{ZIP_CM_DEFLATE, NULL,' "$build_src/lib/zip_source_compress.c" &&
+          [ "$(grep -c 'if (false) {' "$build_src/lib/zip_algorithm_deflate.c")" = 3 ] \
+          || { log "libzip $ver: its deflate code is not what the recipe expects"; exit 1; }
+      fi
+      cmake_build "$build_src" "$prefix" "$triplet" "${zlib[@]}" "-DCMAKE_C_FLAGS=$c_flags" \
         -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_OPENSSL=OFF \
         -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_COMMONCRYPTO=OFF \
-        -DENABLE_WINDOWS_CRYPTO=ON -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF \
+        -DENABLE_WINDOWS_CRYPTO=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF \
         -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
+      [ "$build_src" = "$src" ] || rm -rf "$build_src"
       ;;
     pugixml)
       # Without its std::string and iostream interface, which the toolkit
@@ -165,6 +207,15 @@ build_dependency() { # triplet name version -> prints its prefix
       [ "$triplet" = i686-w64-mingw32 ] && cxx_flags+=" -fno-exceptions -fno-asynchronous-unwind-tables"
       cmake_build "$(fetch_source pugixml "$ver")" "$prefix" "$triplet" -DPUGIXML_NO_STL=ON -DPUGIXML_NO_XPATH=ON \
         -DCMAKE_BUILD_TYPE=MinSizeRel "-DCMAKE_CXX_FLAGS=$cxx_flags"
+      # Its number conversions (as_double, set_value of a float), which the
+      # toolkit never calls either, bound to the C run-time's strtod and
+      # vsnprintf: libstdc++ gives every C++ file mingw-w64's C99 copies,
+      # and one reference pulls those into the program, where their unwind
+      # tables keep them whole (some 35 KB).
+      local u=""
+      [ "$triplet" = i686-w64-mingw32 ] && u=_
+      "$triplet-objcopy" --redefine-sym "${u}__mingw_strtod=${u}strtod" \
+        --redefine-sym "${u}__mingw_vsnprintf=${u}__ms_vsnprintf" "$prefix/lib/libpugixml.a"
       ;;
     googletest)
       cmake_build /usr/src/googletest "$prefix" "$triplet" -Dgtest_disable_pthreads=OFF

@@ -189,6 +189,11 @@ def case_default_log(args, env, standin):
     newest 30 stay."""
     logs = os.path.join(env["WINEPREFIX"], "drive_c", "ProgramData", "Korvane", "Logs")
     os.makedirs(logs, exist_ok=True)
+    # The other cases' runs leave their logs here too, all newer than the
+    # ones below: without them the count is this case's own.
+    for name in os.listdir(logs):
+        if name.startswith("KorvaneSetup ") and name.endswith(".log"):
+            os.remove(os.path.join(logs, name))
     # Older runs' logs, more than are kept, and a file that is no log of ours.
     for number in range(1, 41):
         with open(os.path.join(logs, f"KorvaneSetup 2020-01-01 #{number:03d}.log"), "w") as f:

@@ -7,9 +7,9 @@ same pictures at K times their size (skin/pictures-Kx/), for displays above 100 
     /usr/bin/python3 tools/skin-art/draw.py --scale 2 [NAME...]
 
 Needs Debian's python3-pil, python3-numpy and fonts-dejavu-core (run it with Debian's python3,
-which sees those packages). The output is committed once tools/skin-art/repack_png.py (Debian's
-zopfli) has made the PNGs and the icon's pictures smaller without changing a pixel; the build never
-runs this script.
+which sees those packages), and for the larger sets Debian's pngquant. The output is committed once
+tools/skin-art/repack_png.py (Debian's zopfli) has made the PNGs and the icon's pictures smaller
+without changing a pixel; the build never runs this script.
 Shapes are drawn at four times their size and scaled down, so edges are smooth; the smallest glyphs
 (the options arrows, the minimise bars, the scroll arrows) are set pixel by pixel, so they stay
 crisp, and at a larger scale each of their pixels becomes K x K.
@@ -593,10 +593,45 @@ PICTURES_TABLE = {
 
 
 # At a larger scale the smooth, opaque backgrounds travel as JPEGs under their stem (the toolkit
-# finds "<stem>.jpg" in the larger set for "<stem>.png"): that set's format is ours, not the
-# skin's, and at 200 % a JPEG of these qualities keeps them within 46 dB (PSNR) of the drawing at
-# a fifth of a PNG's bytes. Quality by name; the skin's own (K = 1) pictures stay as they are.
-JPEG_AT_SCALE = {"install_bk.png": 90, "finish_bk.png": 90, "bg0.jpg": 85, "bg1.jpg": 85}
+# finds "<stem>.jpg" in the larger set for "<stem>.png"), and the other pictures with at most 256
+# colours (pngquant, which keeps alpha): that set's format is ours, not the skin's. At 200 % a
+# baseline JPEG of quality 80 is 44.8 dB (PSNR) or more from the drawing for install_bk and
+# finish_bk, 38.9 dB for bg0 and bg1 (whose sparks are fine detail), at a sixth of a PNG's bytes;
+# no palette is below 56 dB. The skin's own (K = 1) pictures stay as they are.
+JPEG_AT_SCALE = {"install_bk.png": 80, "finish_bk.png": 80, "bg0.jpg": 80, "bg1.jpg": 80}
+SKIN_JPEG_QUALITY = 92
+PALETTE_QUALITY = "90-100"  # pngquant's: below 90 the picture stays in full colour
+
+
+def save_jpeg(picture, path, quality):
+    """A baseline JPEG, which every decoder reads."""
+    picture.convert("RGB").save(path, "JPEG", quality=quality, subsampling=2, optimize=True, progressive=False)
+
+
+def save_palette_png(picture, path):
+    """The picture with at most 256 colours when pngquant reaches PALETTE_QUALITY and that is
+    smaller once both are repacked (repack_png.py); otherwise in full colour."""
+    import io
+    import subprocess
+    import tempfile
+    sys.path.insert(0, HERE)
+    from repack_png import repacked
+    buffer = io.BytesIO()
+    picture.convert("RGBA").save(buffer, "PNG", optimize=True)
+    best = repacked(buffer.getvalue())
+    with tempfile.TemporaryDirectory() as scratch:
+        full, quantised = os.path.join(scratch, "full.png"), os.path.join(scratch, "quantised.png")
+        with open(full, "wb") as f:
+            f.write(buffer.getvalue())
+        done = subprocess.run(["pngquant", "--quality", PALETTE_QUALITY, "--speed", "1", "--strip",
+                               "--output", quantised, full], check=False)
+        if done.returncode == 0:
+            with open(quantised, "rb") as f:
+                candidate = repacked(f.read())
+            if len(candidate) < len(best):
+                best = candidate
+    with open(path, "wb") as f:
+        f.write(best)
 
 
 def write(name, picture, size):
@@ -604,13 +639,14 @@ def write(name, picture, size):
     if picture.size != size:
         raise SystemExit(f"{name}: drawn {picture.size}, must be {size}")
     if K != 1 and name in JPEG_AT_SCALE:
-        path = os.path.join(pictures_folder(), os.path.splitext(name)[0] + ".jpg")
-        picture.convert("RGB").save(path, "JPEG", quality=JPEG_AT_SCALE[name], subsampling=2, optimize=True,
-                                    progressive=False)
+        save_jpeg(picture, os.path.join(pictures_folder(), os.path.splitext(name)[0] + ".jpg"),
+                  JPEG_AT_SCALE[name])
         return
     path = os.path.join(pictures_folder(), name)
     if name.endswith(".jpg"):
-        picture.convert("RGB").save(path, "JPEG", quality=92, optimize=True, progressive=False)
+        save_jpeg(picture, path, SKIN_JPEG_QUALITY)
+    elif K != 1:
+        save_palette_png(picture, path)
     else:
         picture.convert("RGBA").save(path, "PNG", optimize=True)
 
