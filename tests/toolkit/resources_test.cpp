@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/toolkit/png_writer.h"
 #include "tests/toolkit/toolkit_fixture.h"
 #include "toolkit/resources/pictures.h"
 #include "toolkit/resources/skin_archive.h"
@@ -57,15 +58,19 @@ TEST(Pictures, DecodesPngWithAlphaPremultipliedAndJpeg) {
 }
 
 TEST(Pictures, RefusesPicturesBeyondTheSizeLimit) {
-  // A valid PNG header claiming 9000 x 10 pixels is refused before decoding.
-  std::string wide = encodePng(1, 1, {0xFF000000});
+  // Refused from the header, before anything is inflated.
+  const auto grey = [](uint32_t width, uint32_t height) {
+    PngPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.colour = 0;
+    picture.samples.assign(static_cast<size_t>(width) * height, {0});
+    return pngFile(picture);
+  };
   Picture picture;
-  ASSERT_TRUE(decodePicture(wide, picture));
-  wide[16] = 0;
-  wide[17] = 0;
-  wide[18] = static_cast<char>(9000 >> 8);
-  wide[19] = static_cast<char>(9000 & 0xFF);
-  EXPECT_FALSE(decodePicture(wide, picture));
+  ASSERT_TRUE(decodePicture(grey(kMaxPictureSide, 1), picture));
+  EXPECT_FALSE(decodePicture(grey(kMaxPictureSide + 1, 1), picture));
+  EXPECT_EQ(picture.width, kMaxPictureSide);
 }
 
 TEST(Pictures, PlainRelativeNamesOnly) {

@@ -5,6 +5,7 @@
 #include "base/ascii.h"
 #include "base/scoped.h"
 #include "toolkit/paint/compositor.h"
+#include "toolkit/resources/png_reader.h"
 #include "toolkit/resources/skin_archive.h"
 #include "toolkit/resources/stb_image_config.h"
 
@@ -25,28 +26,13 @@ bool readFallbackFile(const std::string& path, std::string& out) {
   return std::ferror(file.get()) == 0;
 }
 
-}  // namespace
-
-bool decodePicture(std::string_view bytes, Picture& picture) {
-  if (bytes.empty() || bytes.size() > kMaxPictureFileBytes) return false;
-  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-  const int length = static_cast<int>(bytes.size());
-  int width = 0;
-  int height = 0;
-  int channels = 0;
-  if (stbi_info_from_memory(data, length, &width, &height, &channels) == 0) return false;
-  if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide ||
-      static_cast<int64_t>(width) * height > kMaxPicturePixels) {
-    return false;
-  }
-  ScopedPixels rgba(stbi_load_from_memory(data, length, &width, &height, &channels, 4));
-  if (!rgba) return false;
+// Straight RGBA, 4 bytes a pixel, as the toolkit keeps it.
+Picture premultiplied(const uint8_t* p, int width, int height) {
   Picture decoded;
   decoded.width = width;
   decoded.height = height;
   decoded.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
   decoded.opaque = true;
-  const stbi_uc* p = rgba.get();
   for (uint32_t& pixel : decoded.pixels) {
     const uint32_t a = p[3];
     // Premultiplied once here, so every draw blends with one multiply.
@@ -57,7 +43,32 @@ bool decodePicture(std::string_view bytes, Picture& picture) {
     decoded.opaque = decoded.opaque && a == 255;
     p += 4;
   }
-  picture = std::move(decoded);
+  return decoded;
+}
+
+}  // namespace
+
+bool decodePicture(std::string_view bytes, Picture& picture) {
+  if (bytes.empty() || bytes.size() > kMaxPictureFileBytes) return false;
+  int width = 0;
+  int height = 0;
+  if (looksLikePng(bytes)) {
+    std::vector<uint8_t> rgba;
+    if (!readPng(bytes, PngLimits{kMaxPictureSide, kMaxPicturePixels}, width, height, rgba)) return false;
+    picture = premultiplied(rgba.data(), width, height);
+    return true;
+  }
+  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+  const int length = static_cast<int>(bytes.size());
+  int channels = 0;
+  if (stbi_info_from_memory(data, length, &width, &height, &channels) == 0) return false;
+  if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide ||
+      static_cast<int64_t>(width) * height > kMaxPicturePixels) {
+    return false;
+  }
+  ScopedPixels rgba(stbi_load_from_memory(data, length, &width, &height, &channels, 4));
+  if (!rgba) return false;
+  picture = premultiplied(rgba.get(), width, height);
   return true;
 }
 

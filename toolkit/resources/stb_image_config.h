@@ -1,7 +1,7 @@
-// stb_image as the toolkit builds it: PNG and JPEG from memory only.
+// stb_image as the toolkit builds it: JPEG from memory only (PNG has its
+// own reader, png_reader.h, over the zlib the program carries anyway).
 #pragma once
 
-#define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
