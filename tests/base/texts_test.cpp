@@ -17,6 +17,7 @@ TEST(Utf8, OnlyShortestFormsOfCodePoints) {
   } cases[] = {
       {"ASCII", "Korvane.exe", true},
       {"two bytes", "\xC3\xA9t\xC3\xA9", true},
+      {"Greek", "\xCE\xB1\xCE\xB2.txt", true},
       {"three bytes", "\xE6\x97\xA5\xE6\x9C\xAC", true},
       {"four bytes", "\xF0\x9F\x98\x80", true},
       {"the last code point", "\xF4\x8F\xBF\xBF", true},
@@ -28,6 +29,7 @@ TEST(Utf8, OnlyShortestFormsOfCodePoints) {
       {"a surrogate", "\xED\xA0\x80", false},
       {"past U+10FFFF", "\xF4\x90\x80\x80", false},
       {"a lone continuation", "\x80", false},
+      {"a five-byte form", "\xF8\x88\x80\x80\x80", false},
   };
   for (const auto& c : cases) EXPECT_EQ(isValidUtf8(c.text), c.valid) << c.what;
   EXPECT_EQ(utf8SequenceAt("a\xE6\x97\xA5", 1), 3u);

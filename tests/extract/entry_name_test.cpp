@@ -136,27 +136,4 @@ TEST(FolderOnTheWay, OnlyARealFolderIsUsed) {
   for (const auto& c : cases) EXPECT_EQ(files::isRealFolder(c.attributes), c.used) << c.what;
 }
 
-TEST(EntryName, Utf8IsCheckedStrictly) {
-  const struct {
-    const char* what;
-    std::string text;
-    bool valid;
-  } cases[] = {
-      {"ASCII", "Korvane.exe", true},
-      {"Greek", "\xCE\xB1\xCE\xB2.txt", true},
-      {"Japanese", "\xE6\x97\xA5\xE6\x9C\xAC.txt", true},
-      {"an emoji, beyond U+FFFF", "\xF0\x9F\x98\x80.txt", true},
-      {"U+10FFFF", "\xF4\x8F\xBF\xBF", true},
-      {"a Latin-1 byte", "caf\xE9", false},
-      {"a lone continuation byte", "\x80", false},
-      {"cut short", "\xE6\x97", false},
-      {"an overlong slash", "\xC0\xAF", false},
-      {"an overlong dot in three bytes", "\xE0\x80\xAE", false},
-      {"a surrogate half", "\xED\xA0\x80", false},
-      {"beyond U+10FFFF", "\xF4\x90\x80\x80", false},
-      {"a five-byte form", "\xF8\x88\x80\x80\x80", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(isValidUtf8(c.text), c.valid) << c.what;
-}
-
 }  // namespace
