@@ -100,7 +100,7 @@ fi
 package() { # megabytes -> the package's file name in $data, made when missing or stale
   local name=korvane-$1.zip
   python3 bench/make_package.py "$win/product/package/korvane-$(cache_value KORVANE_PRODUCT_VERSION).zip" \
-    "$data/$name" "$1"
+    "$data/$name" "$1" "$(cache_value KORVANE_RELEASE_KEY_DIR)/test.pem"
   printf '%s\n' "$name"
 }
 

@@ -69,6 +69,45 @@ list(GET KORVANE_MAKER_ISSUERS 0 KORVANE_MAKER_FIRST_ISSUER)
 # As the items of a C++ array; the names hold no quote or backslash.
 list(JOIN KORVANE_MAKER_ISSUERS "\", \"" KORVANE_MAKER_ISSUERS_TEXT)
 set(KORVANE_TEST_CA_FILE "${_test_ca}" CACHE STRING "CA file handed to every transfer; empty trusts the system store")
+# The keys whose signature a package's release manifest must carry
+# (release/release_manifest.h): "id=X and Y of the public point in hex", ";"
+# between keys, so that the maker can rotate (a new key ships in a new
+# installer; the old one stays until it is retired). The private keys never
+# enter the project: the release tool reads the one it signs with from the
+# file it is given. Every build makes a key of its own on first use, in its
+# tree, as the test CA is made, and signs the demo packages (product/) with
+# it; only a test build's installer accepts it.
+set(KORVANE_RELEASE_KEY_DIR "${CMAKE_BINARY_DIR}/release-key" CACHE PATH "The build's own release key (demo and test packages)")
+set(KORVANE_TEST_RELEASE_KEY "${KORVANE_RELEASE_KEY_DIR}/test.pem")
+if(NOT EXISTS "${KORVANE_TEST_RELEASE_KEY}")
+  file(MAKE_DIRECTORY "${KORVANE_RELEASE_KEY_DIR}")
+  execute_process(COMMAND openssl ecparam -name prime256v1 -genkey -noout -out "${KORVANE_TEST_RELEASE_KEY}.part"
+                  RESULT_VARIABLE _made OUTPUT_QUIET ERROR_QUIET)
+  if(NOT _made EQUAL 0)
+    message(FATAL_ERROR "openssl could not make the build's release key")
+  endif()
+  file(RENAME "${KORVANE_TEST_RELEASE_KEY}.part" "${KORVANE_TEST_RELEASE_KEY}")
+endif()
+execute_process(COMMAND openssl ec -in "${KORVANE_TEST_RELEASE_KEY}" -pubout -outform DER
+                -out "${KORVANE_RELEASE_KEY_DIR}/test.pub.der" RESULT_VARIABLE _read OUTPUT_QUIET ERROR_QUIET)
+file(READ "${KORVANE_RELEASE_KEY_DIR}/test.pub.der" _public HEX)
+if(NOT _read EQUAL 0 OR NOT _public MATCHES "^3059301306072a8648ce3d020106082a8648ce3d030107034200")
+  message(FATAL_ERROR "openssl could not read the build's release key back")
+endif()
+# The point's X and Y: the last 64 bytes of the SubjectPublicKeyInfo.
+string(SUBSTRING "${_public}" 54 128 KORVANE_TEST_RELEASE_POINT)
+if(KORVANE_TEST_BUILD)
+  set(_release_keys "test=${KORVANE_TEST_RELEASE_POINT}")
+else()
+  set(_release_keys "2027a=b6e4dd35ca86f506742029c9966f7abeb7941dc47a31a50116433abcd2e6c982"
+                          "8fc3e096cc80669ac94090baf69cd1dc1a703807ef82a3e87bf92460000e1368")
+  string(JOIN "" _release_keys ${_release_keys})
+endif()
+set(KORVANE_RELEASE_KEYS "${_release_keys}" CACHE STRING "Release manifest keys: id=hex of X and Y, ';' between them")
+if(KORVANE_TEST_BUILD)
+  set(KORVANE_RELEASE_KEYS "${_release_keys}")  # always the key the build holds
+endif()
+
 # libcurl's verbose output writes every request's headers, a proxy's
 # credentials among them, to the standard error stream: test builds only.
 if(KORVANE_TEST_BUILD)

@@ -53,6 +53,10 @@ Result PackageCheck::run(const std::string& zipPath, const std::string& destFold
   programs.clear();
   unpackedSize = 0;
   refusal.clear();
+  entries.clear();
+  entryIndexes.clear();
+  hasManifest = false;
+  manifestText.clear();
   const auto fail = [&](std::string text, std::string why) {
     closeZip(archive);
     refusal = std::move(why);
@@ -81,6 +85,21 @@ Result PackageCheck::run(const std::string& zipPath, const std::string& destFold
       return fail(kEntryErrorText, formatted("entry %d \"%s\": path too long", i, entry.name.c_str()));
     }
     unpackedSize = entry.fullSize > UINT64_MAX - unpackedSize ? UINT64_MAX : unpackedSize + entry.fullSize;
+    if (entry.rawName == kReleaseManifestName) {
+      // Last and stored, so that a reader of the archive's end finds it.
+      if (i != count - 1 || !entry.stored || entry.fullSize > kMaxReleaseManifestBytes) {
+        return fail(kEntryErrorText, formatted("entry %d: a release manifest that is not stored last", i));
+      }
+      const int32_t read = readZipEntry(archive, i, [this](const char* data, size_t size) {
+        manifestText.append(data, size);
+        return manifestText.size() <= kMaxReleaseManifestBytes;
+      });
+      if (read != kZipOk) return fail(kEntryErrorText, formatted("entry %d: the release manifest cannot be read", i));
+      hasManifest = true;
+    } else {
+      entries.push_back({entry.rawName, entry.fullSize});
+      entryIndexes.push_back(i);
+    }
     if ((entry.attributes & files::kFolder) == 0) {
       fileEntries.push_back(i);
       fileNames.push_back(entry.name);

@@ -15,6 +15,7 @@
 #include "base/result.h"
 #include "extract/files.h"
 #include "extract/zip_reader.h"
+#include "release/release_manifest.h"
 
 
 // Lives for one check, made on the caller's stack just before it.
@@ -32,6 +33,9 @@ struct PackageCheck {
   //   "TUnzipItem error code05"       a name refused, it does not fit, or
   //                                   the start of an entry cannot be read
   //   "unzip error 03"                no Korvane.exe at the root, or not a file
+  // A release manifest anywhere but last, deflated or too large is refused
+  // as a name ("TUnzipItem error code05"); whether the package has one, and
+  // what it says, is the caller's to judge.
   Result run(const std::string& zipPath, const std::string& destFolder, uint64_t freeBytes);
 
   // As for ZipExtractor: the package is read through this file when valid.
@@ -49,6 +53,14 @@ struct PackageCheck {
   // (relative, the system's separators).
   std::vector<std::string> fileNames;
   uint64_t unpackedSize = 0;  // of every entry, as the archive declares them
+  // Every entry but the release manifest, by the name the archive stores
+  // (release/release_manifest.h), with its index beside it.
+  std::vector<ArchiveEntry> entries;
+  std::vector<int32_t> entryIndexes;
+  // The text of the release manifest when the package's last entry is one,
+  // stored as it must be; empty and false otherwise.
+  bool hasManifest = false;
+  std::string manifestText;
   // For the log: which entry broke which rule ("entry 3: its name is
   // refused or unreadable"); empty when the package passed.
   std::string refusal;

@@ -1,6 +1,7 @@
 #include "extract/zip_extractor.h"
 
 #include "extract/failure_texts.h"
+
 ZipArchive openPackage(const std::string& zipPath, files::NativeFile file, std::string& errorText) {
   int32_t result = kZipOk;
   ZipArchive archive = files::OutputFileTraits::isValid(file) ? openZip(file, result) : openZip(zipPath, result);
@@ -40,7 +41,10 @@ Result ZipExtractor::extractAll(std::string zipPath, std::string destFolder) {
       return fail(kEntryErrorText);
     }
     lastResult = getZipEntry(archive, i, entry);
-    if (lastResult == kZipOk) lastResult = extractZipEntry(archive, i, entry.name);
+    const bool checked = static_cast<size_t>(i) < digests.size() && digests[static_cast<size_t>(i)].has_value();
+    if (lastResult == kZipOk) {
+      lastResult = extractZipEntry(archive, i, entry.name, checked ? &*digests[static_cast<size_t>(i)] : nullptr);
+    }
     if (lastResult != kZipOk) return fail(kEntryErrorText);
   }
 

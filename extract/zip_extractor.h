@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "extract/files.h"
@@ -47,6 +49,12 @@ struct ZipExtractor {
   // When set, told of every file and folder the extraction makes new below
   // destFolder (ZipArchive::made).
   std::function<void(const std::string& relative, bool folder)> made;
+
+  // The SHA-256 each file entry's bytes must have, by entry index; an entry
+  // beyond the list, or without one, is not checked. A mismatch fails that
+  // entry ("TUnzipItem error code05"): a CRC proves nothing, anyone can make
+  // one.
+  std::vector<std::optional<Sha256Digest>> digests;
 
   ZipArchive archive;      // open during extractAll only
   int32_t lastResult = 0;  // of the last base-folder, get-entry or extract call

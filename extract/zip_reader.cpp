@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include "extract/entry_name.h"
@@ -136,6 +137,8 @@ int32_t describeEntry(zip_t* zip, zip_uint64_t index, ZipEntry& entry) {
   entry.compressedSize = saturated(status.comp_size);
   entry.uncompressedSize = saturated(status.size);
   entry.fullSize = status.size;
+  entry.rawName = status.name != nullptr ? status.name : "";
+  entry.stored = (status.valid & ZIP_STAT_COMP_METHOD) != 0 && status.comp_method == ZIP_CM_STORE;
   entry.times = files::FileTimes();
   if (!ntfsTimes(zip, index, entry.times) && !unixTimes(zip, index, entry.times) &&
       (status.valid & ZIP_STAT_MTIME) != 0 && status.mtime != static_cast<time_t>(-1)) {
@@ -197,7 +200,8 @@ bool makeFolders(ZipArchive& archive, std::string_view relative) {
   return true;
 }
 
-int32_t copyContent(ZipArchive& archive, zip_uint64_t index, const std::string& name, const ZipEntry& facts) {
+int32_t copyContent(ZipArchive& archive, zip_uint64_t index, const std::string& name, const ZipEntry& facts,
+                    const Sha256Digest* expected) {
   const std::string target = archive.baseFolder + name;
   // Made on the first piece: an entry that cannot even be opened leaves
   // nothing behind.
@@ -211,6 +215,9 @@ int32_t copyContent(ZipArchive& archive, zip_uint64_t index, const std::string& 
   // damage, and is neither written nor read on.
   uint64_t left = facts.fullSize;
   bool overrun = false;
+  // Hashed where the bytes pass anyway, on their way to the file.
+  std::optional<Sha256> hash;
+  if (expected != nullptr) hash.emplace();
   const int32_t result = readZipEntry(archive, static_cast<int32_t>(index), [&](const char* data, size_t size) {
     if (size > left) {
       size = static_cast<size_t>(left);
@@ -218,11 +225,16 @@ int32_t copyContent(ZipArchive& archive, zip_uint64_t index, const std::string& 
     }
     left -= size;
     if (!output && !create()) return false;
+    if (hash) hash->add(data, size);
     return (size == 0 || files::writeOutput(output, data, size)) && !overrun;
   });
   if (overrun) return kZipBadData;
   if (result != kZipOk) return result;
   if (!output && !create()) return kZipCannotWrite;  // an empty file
+  if (hash) {
+    Sha256Digest digest{};
+    if (!hash->finish(digest) || digest != *expected) return kZipBadData;
+  }
   return files::finishOutput(output, facts.times) ? kZipOk : kZipCannotWrite;
 }
 
@@ -393,7 +405,7 @@ int32_t getZipEntry(ZipArchive& archive, int32_t index, ZipEntry& entry) {
   return result;
 }
 
-int32_t extractZipEntry(ZipArchive& archive, int32_t index, const std::string& name) {
+int32_t extractZipEntry(ZipArchive& archive, int32_t index, const std::string& name, const Sha256Digest* expected) {
   if (!archive || archive.baseFolder.empty()) return kZipBadArgument;
   if (index < 0 || index >= zip_get_num_entries(archive.zip.get(), 0)) return kZipBadArgument;
   const std::string target = archive.baseFolder + name;
@@ -414,7 +426,7 @@ int32_t extractZipEntry(ZipArchive& archive, int32_t index, const std::string& n
   const std::string_view folder =
       std::string_view(name).substr(0, folderEnd == std::string::npos ? 0 : folderEnd);
   if (!makeFolders(archive, folder)) return kZipCannotWrite;
-  return copyContent(archive, static_cast<zip_uint64_t>(index), name, facts);
+  return copyContent(archive, static_cast<zip_uint64_t>(index), name, facts, expected);
 }
 
 int32_t readZipEntry(ZipArchive& archive, int32_t index, const ZipSink& sink) {

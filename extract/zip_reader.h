@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/scoped.h"
+#include "crypto/sha256.h"
 #include "extract/files.h"
 #include "extract/zip_owners.h"
 
@@ -41,6 +42,8 @@ struct ZipEntry {
   uint32_t compressedSize = 0;  // each 0xFFFFFFFF when larger
   uint32_t uncompressedSize = 0;
   uint64_t fullSize = 0;  // the unpacked size as the archive declares it, never cut
+  std::string rawName;    // as the archive stores it, neither converted nor made safe
+  bool stored = false;    // kept as it is, not compressed
 };
 
 // An open archive: none when `zip` is empty.
@@ -102,14 +105,16 @@ int32_t setZipBaseFolder(ZipArchive& archive, const std::string& folder);
 int32_t getZipEntry(ZipArchive& archive, int32_t index, ZipEntry& entry);
 
 // Extracts entry `index` under base folder + `name` (a name from
-// getZipEntry). A folder entry makes its folder and any missing parents,
+// getZipEntry). With `expected`, the bytes written must have that SHA-256:
+// kZipBadData otherwise, the file left as written. A folder entry makes its folder and any missing parents,
 // the base folder included (one level: its parent must exist). A file entry
 // makes the same folders, then the file: replaced if it exists, unshared
 // while written, with the entry's attributes, content and times. Returns
 // kZipBadArgument without an archive or base folder, kZipBadName for an
 // unsafe name or a path beyond the limit, kZipEncrypted, kZipBadData (the
 // file may be left partly written), kZipCannotWrite, kZipOutOfMemory.
-int32_t extractZipEntry(ZipArchive& archive, int32_t index, const std::string& name);
+int32_t extractZipEntry(ZipArchive& archive, int32_t index, const std::string& name,
+                        const Sha256Digest* expected = nullptr);
 
 // Takes an entry's content piece by piece, never empty; false stops.
 using ZipSink = std::function<bool(const char* data, size_t size)>;

@@ -47,6 +47,9 @@ class Run {
   InstallObserver& observer_;
   const std::atomic<bool>& cancel_;
   InstallOutcome outcome_;
+  // The version an accepted answer announced for the address the package
+  // comes from; empty when none did.
+  std::string announced_;
   int64_t start_ = 0;
 };
 
@@ -67,12 +70,16 @@ InstallOutcome Run::go() {
   // STEP 3: a package that cannot be installed (an error page saved as the
   // package, a broken archive, a program the maker did not sign) fails
   // while the installed product still works.
-  const Result checked = ended(InstallStep::kPackageCheck, steps_.checkPackage(request_.productFolder));
+  std::string packageVersion;
+  const Result checked =
+      ended(InstallStep::kPackageCheck, steps_.checkPackage(request_.productFolder, announced_, packageVersion));
   if (!checked.ok()) {
     observer_.stage(InstallStage::Extracting);
     extractionFailed(InstallStep::kPackageCheck, checked);
     return outcome_;
   }
+  // What is installed from here on, whatever an answer said.
+  if (!packageVersion.empty()) outcome_.version = packageVersion;
 
   // STEP 4: room for the new files.
   if (request_.may.endRunningCopies) {
@@ -126,7 +133,10 @@ void Run::takenBack(InstallStep step, Result error) {
 // an accepted answer ends the tries even when the address it gave is empty.
 void Run::settleAddress() {
   for (int attempt = 1; attempt <= kVersionTries && !cancelled(); ++attempt) {
-    if (ended(InstallStep::kVersionCheck, steps_.checkVersion(outcome_.address, outcome_.version)).ok()) return;
+    if (ended(InstallStep::kVersionCheck, steps_.checkVersion(outcome_.address, outcome_.version)).ok()) {
+      announced_ = outcome_.version;
+      return;
+    }
     steps_.pause(kVersionRetryPauseMs);
     if (attempt == kVersionTries) outcome_.address = request_.fallbackAddress;
   }
@@ -162,6 +172,7 @@ bool Run::download() {
       steps_.discardPackage();
       if (!cancelled()) {
         outcome_.address = request_.fallbackAddress;
+        announced_.clear();  // said of the other address
         Result second = attempt();
         if (!second.ok()) {
           failure = std::move(second);

@@ -80,7 +80,8 @@ struct InstallRequest {
 
 struct InstallOutcome {
   int32_t stage = 0;      // the last stage reported: Done, DownloadFailed or ExtractFailed
-  std::string version;    // the product's version, as the release service announced it
+  std::string version;    // the product's version: the package's own once it is checked, before that
+                          // as the release service announced it
   std::string address;    // the package's address at the end
   InstallStep failedStep = InstallStep::kNone;
   Result error;           // ok when installed

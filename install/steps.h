@@ -52,8 +52,13 @@ class InstallSteps {
 
   // Refuses (kPackageRefused, with the extraction's text) a package that
   // could not be installed into `productFolder`, before anything there is
-  // touched.
-  virtual Result checkPackage(const std::string& productFolder) = 0;
+  // touched: among the reasons, one that is not the maker's signed release,
+  // or not the version the release service announced for the address it
+  // came from (`announcedVersion`; empty: nothing was announced for it), or
+  // older than what is installed. Succeeds with `version` set to the
+  // package's own.
+  virtual Result checkPackage(const std::string& productFolder, const std::string& announcedVersion,
+                              std::string& version) = 0;
   // Ends running copies of `programName`, and waits a little for their end.
   virtual Result endRunningCopies(const std::string& programName) = 0;
   // Puts right an update of the folder that an earlier run left half-way

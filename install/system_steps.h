@@ -5,16 +5,21 @@
 
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/log_line.h"
+#include "crypto/sha256.h"
 #include "install/held_file.h"
 #include "install/steps.h"
+#include "release/release_manifest.h"
 #include "rollback/update_backup.h"
 #include "rollback/update_points.h"
 #include "service/download.h"
 #include "system/worker_thread.h"
+
+struct PackageCheck;
 
 class SystemSteps final : public InstallSteps {
  public:
@@ -36,7 +41,8 @@ class SystemSteps final : public InstallSteps {
   const std::string& packagePath() const override { return package_.path(); }
   std::vector<UserFolder> userFolders() const override;
   PackageSize packageSize() override;
-  Result checkPackage(const std::string& productFolder) override;
+  Result checkPackage(const std::string& productFolder, const std::string& announcedVersion,
+                      std::string& version) override;
   Result endRunningCopies(const std::string& programName) override;
   Result recoverInterruptedUpdates(const std::string& productFolder) override;
   Result setPreviousFilesAside(const std::string& productFolder) override;
@@ -78,6 +84,7 @@ class SystemSteps final : public InstallSteps {
 
  private:
   void awaitSignatureChecks();
+  std::optional<ReleaseManifest> checkRelease(const PackageCheck& check, const std::string& announcedVersion);
   // Whether `size` more bytes of the package are welcome; logs why not.
   bool packageMayGrow(size_t size);
   // Whether the product's programs, as installed, are still the maker's.
@@ -106,4 +113,6 @@ class SystemSteps final : public InstallSteps {
   // What the checked package will make: the clean-up takes a file of these
   // names even where the previous installation's list does not name it.
   std::vector<std::string> packageFiles_;
+  // What the release manifest says each entry's bytes are, by entry index.
+  std::vector<std::optional<Sha256Digest>> packageDigests_;
 };

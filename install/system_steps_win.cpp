@@ -5,17 +5,22 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <optional>
+#include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "base/formatted.h"
+#include "base/product.h"
 #include "base/settings.h"
 #include "base/wide_text.h"
 #include "base/win_handles.h"
 #include "extract/failure_texts.h"
 #include "extract/package_check.h"
-#include "install/report_texts.h"
 #include "extract/zip_extractor.h"
+#include "install/report_texts.h"
+#include "release/release_manifest.h"
 #include "rollback/previous_files.h"
 #include "service/download.h"
 #include "service/http.h"
@@ -172,7 +177,8 @@ PackageSize SystemSteps::packageSize() {
   return size;
 }
 
-Result SystemSteps::checkPackage(const std::string& productFolder) {
+Result SystemSteps::checkPackage(const std::string& productFolder, const std::string& announcedVersion,
+                                 std::string& version) {
   awaitSignatureChecks();
   PackageCheck check;
   check.archiveFile = package_.handle();
@@ -181,6 +187,8 @@ Result SystemSteps::checkPackage(const std::string& productFolder) {
     if (log_) log_(formatted("package refused: %s", check.refusal.c_str()));
     return checked;
   }
+  const std::optional<ReleaseManifest> release = checkRelease(check, announcedVersion);
+  if (!release) return Result::failure(ErrorCode::kPackageRefused, kEntryErrorText);
   packageHasUninstaller_ = check.uninstaller >= 0;
   packageFiles_ = check.fileNames;
   // Every program and library, whatever its name says, and the two the
@@ -196,7 +204,43 @@ Result SystemSteps::checkPackage(const std::string& productFolder) {
       return Result::failure(ErrorCode::kPackageRefused, kEntryErrorText);
     }
   }
+  version = release->version;
+  if (log_) log_(formatted("package: version %s of %s, signed with key %s", release->version.c_str(),
+                           release->date.c_str(), release->keyId.c_str()));
   return Result::success();
+}
+
+// The maker's signed release, and what it says holds for this package and
+// this machine; each entry's digest kept for the extraction. Nothing, with
+// the rule it broke in the log, otherwise.
+std::optional<ReleaseManifest> SystemSteps::checkRelease(const PackageCheck& check,
+                                                         const std::string& announcedVersion) {
+  const auto refuse = [this](const std::string& why) {
+    if (log_) log_("package refused: " + why);
+    return std::nullopt;
+  };
+  if (!check.hasManifest) return refuse("no release manifest");
+  std::string why;
+  std::optional<ReleaseManifest> release = readReleaseManifest(check.manifestText, why);
+  if (!release) return refuse("the release manifest does not read: " + why);
+  ReleaseExpectations expected;
+  expected.keys = readReleaseKeys(settings::releaseKeys);
+  expected.product = productName;
+  expected.announcedVersion = announcedVersion;
+  expected.builtInVersion = builtInProductVersion;
+  std::string installedFolder;
+  if (readProductRegistration(installedFolder, expected.installedVersion) != 0) expected.installedVersion.clear();
+  if (!releaseMayBeInstalled(*release, check.entries, expected, why)) return refuse(why);
+  std::unordered_map<std::string_view, const ReleaseEntry*> listed;
+  for (const ReleaseEntry& entry : release->entries) listed.emplace(entry.name, &entry);
+  packageDigests_.assign(static_cast<size_t>(check.entryIndexes.empty() ? 0 : check.entryIndexes.back() + 1),
+                         std::nullopt);
+  for (size_t i = 0; i < check.entries.size(); ++i) {
+    packageDigests_[static_cast<size_t>(check.entryIndexes[i])] = listed.at(check.entries[i].name)->digest;
+  }
+  // The text points into the check's copy, which goes with it.
+  release->signedPart = {};
+  return release;
 }
 
 Result SystemSteps::endRunningCopies(const std::string& programName) {
@@ -225,6 +269,8 @@ Result SystemSteps::extractPackage(const std::string& productFolder) {
   extractor.archiveFile = package_.handle();
   // Named in the journal, so that a restore removes exactly these.
   extractor.made = [this](const std::string& relative, bool folder) { backup_.recordMade(relative, folder); };
+  // Every byte the maker's: each entry against the digest its manifest gave.
+  extractor.digests = packageDigests_;
   if (updatePoints_) {
     extractor.beforeEntry = [this](int32_t index, int32_t count) {
       return (index != 0 || goesOnAt(UpdatePoint::kFirstEntry)) &&

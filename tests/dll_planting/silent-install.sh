@@ -11,6 +11,8 @@ urllib.request.urlopen(urllib.request.Request(
     f"http://localhost:{sys.argv[1]}/_control/reset", data=b"", method="POST"), timeout=30).read()
 PY
 mkdir -p "$folder/target"
+# Over no earlier release, whichever version the tests before left.
+"$build/wine-run" reg delete 'HKLM\Software\Korvane' /f /reg:32 </dev/null >/dev/null 2>&1 || true
 status=0
 timeout 180 "$build/wine-run" "$program" /S "/LOG=Z:$(tr / '\\' <<<"$folder/install.log")" \
   "/D=Z:$(tr / '\\' <<<"$folder/target")" </dev/null >/dev/null 2>&1 || status=$?

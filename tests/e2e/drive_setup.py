@@ -11,14 +11,17 @@ values, the links and the product's start.
 import os
 import re
 import shutil
+import socket
 import subprocess
 import sys
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from standin import Standin  # noqa: E402
-from setup_window import BLANK, FINISH, INSTALL, START_NOW, Setup, fresh_folder, registry, start_installation  # noqa: E402
-from xdrive import Failure, Program, Screen, bed_environment, check, run_case, wait_until  # noqa: E402
+from setup_window import (BLANK, FINISH, INSTALL, START_NOW, Setup, forget_installed_product, fresh_folder, registry,
+                          start_installation)  # noqa: E402
+from xdrive import SOURCE, Failure, Program, Screen, bed_environment, check, run_case, wait_until  # noqa: E402
 
 
 def case_complete_installation(args, env, standin):
@@ -428,17 +431,121 @@ def case_folder_option_fills_the_field(args, env, standin):
         setup.program.kill()
 
 
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class ReleaseSite:
+    """nginx serving a folder the release tool made of `packages`, the
+    stand-in handing every connection to the services on to it."""
+
+    def __init__(self, args, standin, name, packages):
+        self.folder = os.path.join(args.artifacts, name)
+        ports = free_port(), free_port()
+        certificates = os.path.join(args.build, "standin")
+        command = [sys.executable, os.path.join(SOURCE, "tools", "release", "release.py"), "site",
+                   "--download-host", args.download_host, "--version-port", str(ports[0]),
+                   "--https-port", str(ports[1]), "--certificate", os.path.join(certificates, "localhost.pem"),
+                   "--certificate-key", os.path.join(certificates, "localhost.key"), "--out", self.folder]
+        # Started as root, nginx's workers would read the folder as nobody.
+        if os.geteuid() == 0:
+            command += ["--user", "root root"]
+        for package in packages:
+            command += ["--package", package]
+        subprocess.run(command, check=True, timeout=60)
+        subprocess.run(["nginx", "-p", self.folder, "-c", os.path.join(self.folder, "nginx.conf"),
+                        "-e", os.path.join(self.folder, "logs", "error.log")], check=True, timeout=60)
+        self.standin = standin
+        standin.scenario(f"relay=to&http={ports[0]}&https={ports[1]}")
+
+    def log(self, name):
+        path = os.path.join(self.folder, "logs", name)
+        return open(path, encoding="utf-8", errors="replace").read().splitlines() if os.path.exists(path) else []
+
+    def stop(self):
+        self.standin.scenario("relay=off")
+        subprocess.run(["nginx", "-p", self.folder, "-c", os.path.join(self.folder, "nginx.conf"),
+                        "-e", os.path.join(self.folder, "logs", "error.log"), "-s", "stop"], timeout=60)
+        wait_until(lambda: not os.path.exists(os.path.join(self.folder, "nginx.pid")), 30, "nginx's end")
+
+
+def product_files(product):
+    """{path: bytes} of the files in `product`, without the folder check's probe."""
+    found = {}
+    for root, _, names in os.walk(product):
+        for name in names:
+            if name == ".lifile":
+                continue
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, product).replace(os.sep, "/")] = f.read()
+    return found
+
+
+def case_release_from_nginx(args, env, standin):
+    """The release service on nginx, from folders the release tool made:
+    the built-in release installs, the later one updates it, and an answer
+    that announces the older one again is refused with the product as it
+    was."""
+    package_folder = os.path.join(args.build, "product", "package")
+    packages = sorted((os.path.join(package_folder, name) for name in os.listdir(package_folder)
+                       if re.fullmatch(r"korvane-[0-9.]+\.zip", name)),
+                      key=lambda path: [int(n) for n in re.findall(r"[0-9]+", os.path.basename(path))])
+    check(len(packages) == 2, f"two releases of the product: {packages}")
+    versions = [re.search(r"korvane-([0-9.]+)\.zip", p).group(1) for p in packages]
+    folder, folder_win = fresh_folder(env, "Korvane From nginx")
+    product = os.path.join(folder, "Korvane")
+    logs, logs_win = fresh_folder(env, "Korvane nginx Logs")
+
+    def install(site, log, code):
+        try:
+            check(silent(args, env, "/S", f"/LOG={logs_win}\\{log}", "/D=" + folder_win) == code,
+                  f"exit code {code} for {site.folder}")
+            lines = log_lines(os.path.join(logs, log))
+            check(any(line.startswith("GET https://") and "status 200" in line for line in lines), f"a download: {lines}")
+            ends = [line for line in site.log("reports.log") if " /install_end " in line]
+            check(len(ends) == 1, f"nginx logged the end report: {site.log('reports.log')}")
+            return lines, ends[0]
+        finally:
+            site.stop()
+
+    lines, end = install(ReleaseSite(args, standin, "site-first", packages[:1]), "first.log", 0)
+    check("error=success" in end, f"the end report: {end}")
+    check(registry(args, env, "HKLM\\Software\\Korvane").get("Version") == versions[0], "the first version registered")
+    with zipfile.ZipFile(packages[0]) as z:
+        check(product_files(product) == {i.filename: z.read(i) for i in z.infolist()}, "the release's files")
+
+    lines, end = install(ReleaseSite(args, standin, "site-update", packages), "update.log", 0)
+    check("error=success" in end, f"the end report: {end}")
+    check(f"package: version {versions[1]} of " in " ".join(lines), f"the package's version logged: {lines}")
+    check(registry(args, env, "HKLM\\Software\\Korvane").get("Version") == versions[1], "the update registered")
+    installed = product_files(product)
+
+    lines, end = install(ReleaseSite(args, standin, "site-downgrade", packages[:1]), "downgrade.log", 2)
+    check(any(line.startswith("package refused: ") for line in lines), f"the refusal logged: {lines}")
+    check("error=success" not in end, f"the end report: {end}")
+    check(registry(args, env, "HKLM\\Software\\Korvane").get("Version") == versions[1], "the update still registered")
+    now = product_files(product)
+    check(now == installed, "the product as it was: " +
+          ", ".join(sorted(name for name in set(now) | set(installed) if now.get(name) != installed.get(name))))
+
+
 def arguments(parser):
     parser.add_argument("--program", required=True)
     parser.add_argument("--child", required=True)
     parser.add_argument("--standin-port", type=int, required=True)
+    parser.add_argument("--download-host", required=True)
 
 
 def run(case, args):
     standin = Standin(args.standin_port)
     standin.reset()
+    env = bed_environment(args.build)
+    forget_installed_product(args.build, env)
     try:
-        case(args, bed_environment(args.build), standin)
+        case(args, env, standin)
     finally:
         standin.reset()
 

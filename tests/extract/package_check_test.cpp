@@ -126,6 +126,48 @@ TEST_F(Check, RefusesWhatCannotBeInstalled) {
   }
 }
 
+TEST_F(Check, HandsOverTheReleaseManifestOnlyWhereAReaderOfTheEndFindsIt) {
+  const std::string manifest = "korvane release 1\n";
+  const std::vector<FixtureEntry> entries = {{"Korvane.exe", "k"}, {"data/x y.pak", "xy"}};
+  // The last check's archive closed first: Windows lets no one replace an
+  // open file.
+  const auto writePackage = [&](const std::vector<FixtureEntry>& written) {
+    packageCheck = PackageCheck();
+    writeZip(package, written);
+  };
+  // Stored last: handed over, and left out of the entries the manifest must list.
+  std::vector<FixtureEntry> last = entries;
+  last.push_back({"release.manifest", manifest, FixtureEntry::kStored});
+  writePackage(last);
+  ASSERT_TRUE(check()) << errorText;
+  EXPECT_TRUE(packageCheck.hasManifest);
+  EXPECT_EQ(packageCheck.manifestText, manifest);
+  ASSERT_EQ(packageCheck.entries.size(), 2u);
+  EXPECT_EQ(packageCheck.entries[1].name, "data/x y.pak");
+  EXPECT_EQ(packageCheck.entries[1].size, 2u);
+  EXPECT_EQ(packageCheck.entryIndexes, (std::vector<int32_t>{0, 1}));
+
+  writePackage(entries);
+  ASSERT_TRUE(check()) << errorText;
+  EXPECT_FALSE(packageCheck.hasManifest) << "none: the caller refuses it";
+  EXPECT_EQ(packageCheck.entries.size(), 2u);
+
+  const struct {
+    const char* what;
+    std::vector<FixtureEntry> entries;
+  } refused[] = {
+      {"deflated", {entries[0], entries[1], {"release.manifest", manifest + std::string(4000, 'x')}}},
+      {"not last", {entries[0], {"release.manifest", manifest, FixtureEntry::kStored}, entries[1]}},
+      {"larger than any manifest",
+       {entries[0], {"release.manifest", std::string(kMaxReleaseManifestBytes + 1, 'm'), FixtureEntry::kStored}}},
+  };
+  for (const auto& c : refused) {
+    writePackage(c.entries);
+    EXPECT_FALSE(check()) << c.what;
+    EXPECT_EQ(errorText, "TUnzipItem error code05") << c.what;
+  }
+}
+
 // A PE image with its header where e_lfanew points; `at` 0 leaves it out.
 std::string portableExecutable(uint32_t at, size_t size = 512) {
   std::string image(size, '\0');

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/sha256.h"
 #include "tests/extract/zip_fixture.h"
 
 namespace {
@@ -147,6 +148,39 @@ TEST_F(Extraction, AnEntryLargerThanItSaysIsStoppedThere) {
   EXPECT_FALSE(extract());
   EXPECT_EQ(errorText, "TUnzipItem error code05");
   EXPECT_LE(fileContent(at("grown.bin")).value_or("").size(), 1000u);
+}
+
+// Each file entry's bytes against the SHA-256 the release manifest gave
+// it: the CRC is right in every case, as anyone can make it so.
+TEST_F(Extraction, EveryFileWithADigestMustHaveIt) {
+  const std::string program = sampleContent(600000, 7);
+  writeZip(package, {{"Korvane.exe", program}, {"lib/", "", FixtureEntry::kFolder}, {"lib/a.dll", "a"},
+                     {"empty.txt", ""}});
+  Sha256Digest programDigest{}, aDigest{}, emptyDigest{};
+  ASSERT_TRUE(sha256Of(program, programDigest) && sha256Of("a", aDigest) && sha256Of("", emptyDigest));
+  Sha256Digest wrong = aDigest;
+  wrong[0] ^= 1;
+  const struct {
+    const char* what;
+    std::vector<std::optional<Sha256Digest>> digests;
+    bool extracts;
+  } cases[] = {
+      {"every digest right", {programDigest, std::nullopt, aDigest, emptyDigest}, true},
+      {"some entries unchecked", {programDigest}, true},
+      {"a changed byte", {programDigest, std::nullopt, wrong, emptyDigest}, false},
+      {"another file's digest", {aDigest}, false},
+      {"an empty file that should hold something", {programDigest, std::nullopt, aDigest, aDigest}, false},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dest);
+    ZipExtractor extractor;
+    extractor.digests = c.digests;
+    const Result result = extractor.extractAll(package, dest);
+    EXPECT_EQ(result.ok(), c.extracts) << c.what;
+    if (!c.extracts) {
+      EXPECT_EQ(result.text, "TUnzipItem error code05") << c.what;
+    }
+  }
 }
 
 TEST_F(Extraction, FailuresGiveTheirTexts) {

@@ -50,6 +50,8 @@ class FakeSteps : public InstallSteps {
   std::vector<Result> recoveries;
   UpdatePointHook updatePoints;  // a test's stops
   Result packageCheck;
+  std::string packageVersion;   // the checked package's own; empty: it said none
+  std::string announcedAtCheck;  // what the run told the check
   Result extraction;
   Result cleanUp;
   bool extractionWritesProgram = true;
@@ -102,8 +104,10 @@ class FakeSteps : public InstallSteps {
   const std::string& packagePath() const override { return path_; }
   std::vector<UserFolder> userFolders() const override { return {{kTemp, "%TEMP%\\"}, {kProfile, "%USERPROFILE%\\"}}; }
   PackageSize packageSize() override { return {made ? 4096u : 0u, made ? 0u : 2u}; }
-  Result checkPackage(const std::string& folder) override {
+  Result checkPackage(const std::string& folder, const std::string& announced, std::string& version) override {
     calls.push_back("package check " + folder);
+    announcedAtCheck = announced;
+    version = packageVersion;
     return packageCheck;
   }
   Result endRunningCopies(const std::string& name) override {
@@ -271,9 +275,21 @@ TEST(InstallJob, VersionTriesThenTheFixedAddress) {
     EXPECT_EQ(steps.pauses, pauses);
     EXPECT_EQ(steps.downloads(), std::vector<std::string>{c.address});
     EXPECT_EQ(steps.registered.version, c.version);
+    // A package from the fixed address was announced by nobody.
+    EXPECT_EQ(steps.announcedAtCheck, c.address == kAnnounced ? "9.3.0" : "");
     // The pauses count to the time the end report gives.
     EXPECT_EQ(steps.elapsed[0], static_cast<int>(pauses.size()) - 1 + 3);
   }
+}
+
+TEST(InstallJob, RegistersThePackagesOwnVersionNotTheAnnouncedOne) {
+  FakeSteps steps;
+  steps.packageVersion = "9.3.1";
+  const Ran ran = run(steps);
+  ASSERT_TRUE(ran.outcome.installed());
+  EXPECT_EQ(steps.announcedAtCheck, "9.3.0");
+  EXPECT_EQ(steps.registered.version, "9.3.1");
+  EXPECT_EQ(ran.outcome.version, "9.3.1");
 }
 
 TEST(InstallJob, DownloadFallsBackOnceToTheFixedAddress) {
@@ -311,6 +327,7 @@ TEST(InstallJob, DownloadFallsBackOnceToTheFixedAddress) {
     EXPECT_EQ(ran.seen.events, c.events);
     EXPECT_EQ(steps.ends.back().text, c.text);
     EXPECT_EQ(ran.outcome.address, kFallback);
+    EXPECT_EQ(steps.announcedAtCheck, "") << "the answer spoke of the other address";
   }
 }
 

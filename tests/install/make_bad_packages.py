@@ -3,7 +3,17 @@
 good one, and the programs the signature check is tried on.
 
     make_bad_packages.py --package korvane-A.zip --sign-dir DIR --signer SUBJECT
-                         --ca NAME --other-signer NAME --out FOLDER
+                         --ca NAME --other-signer NAME --version V --key KEY --key-id ID
+                         --out FOLDER
+
+Each is the maker's release in every other respect: a release manifest of
+version V signed with the release key KEY lists what it holds, so that it is
+refused for its own fault. Those whose fault is the release itself:
+data-changed.zip (one data file's bytes other than its manifest says, its CRC
+right), entry-more.zip and entry-missing.zip (one entry the manifest does not
+list, one it lists missing), no-manifest.zip, other-key.zip (signed with a key
+the installer does not know, under its id) and older.zip (a release of
+version 9.2.100, signed as it should be).
 
 In FOLDER: page.zip (an HTML page, as a portal sends with status 200),
 cut.zip (the package cut in half), no-program.zip (without Korvane.exe),
@@ -32,7 +42,10 @@ import tempfile
 import zipfile
 import zlib
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "package"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "package"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "release"))
+import release  # noqa: E402
 import sign  # noqa: E402
 
 PROGRAM = "Korvane.exe"
@@ -42,21 +55,58 @@ PAGE = (b"<!DOCTYPE html>\n<html><head><title>Sign in to the network</title></he
 
 
 def entries_of(path):
+    """(name, bytes) of the package's entries, its uninstall list and manifest left out."""
     with zipfile.ZipFile(path) as z:
-        return [(info, z.read(info)) for info in z.infolist()]
+        return [(info.filename, z.read(info)) for info in z.infolist()
+                if info.filename not in (release.LIST, release.MANIFEST)]
 
 
-def zip_bytes(entries):
-    out = tempfile.SpooledTemporaryFile()
-    with zipfile.ZipFile(out, "w") as z:
-        for info, data in entries:
-            z.writestr(info, data)
-    out.seek(0)
-    return out.read()
+def other_key(folder):
+    """A P-256 key that is not the release key, made once in `folder`."""
+    os.makedirs(folder, exist_ok=True)
+    key = os.path.join(folder, "other-release-key.pem")
+    if not os.path.isfile(key):
+        subprocess.run(["openssl", "ecparam", "-name", "prime256v1", "-genkey", "-noout", "-out", key + ".part"],
+                       check=True, capture_output=True)
+        os.replace(key + ".part", key)
+    return key
+
+
+class Release:
+    """Packages of the maker's form: the entries deflated, the uninstall list, then
+    raw `extras` (name, data, declared size: what a zip tool would not write), and
+    the signed manifest last."""
+
+    def __init__(self, version, key, key_id):
+        self.version, self.key, self.key_id = version, key, key_id
+
+    def __call__(self, entries, extras=(), listed_as=None, key=None, version=None, manifest=True):
+        """`listed_as`: the entries the manifest lists, when not those the archive holds."""
+        names = [name for name, _ in entries] + [name.decode() for name, _, _ in extras]
+        entries = entries + [(release.LIST, release.uninstall_list(names))]
+        out = tempfile.SpooledTemporaryFile()
+        with zipfile.ZipFile(out, "w") as z:
+            for name, data in entries:
+                info = zipfile.ZipInfo(name, date_time=release.STAMP)
+                info.compress_type = zipfile.ZIP_DEFLATED
+                z.writestr(info, data)
+        out.seek(0)
+        body = out.read()
+        for name, data, declared in extras:
+            body = with_entry(body, name, data, declared)
+        if not manifest:
+            return body
+        listed = entries + [(name.decode(), data) for name, data, _ in extras]
+        if listed_as is not None:
+            listed = listed_as + [(release.LIST, release.uninstall_list([name for name, _ in listed_as]))]
+        declared = {name.decode(): size for name, _, size in extras}
+        text = release.signed_manifest(listed, version or self.version, "2024-01-01", key or self.key, self.key_id,
+                                       declared)
+        return with_entry(body, release.MANIFEST.encode(), text, len(text), stored=True)
 
 
 def replaced(entries, name, data):
-    return [(info, data if info.filename == name else old) for info, old in entries]
+    return [(entry, data if entry == name else old) for entry, old in entries]
 
 
 def unsigned(program):
@@ -79,23 +129,30 @@ def tampered(program):
     return program[:at] + bytes([program[at] ^ 0xFF]) + program[at + 1:]
 
 
-def with_entry(entries, name, data, declared):
-    """The package and one more deflated entry `name` of `data` that declares
-    `declared` bytes unpacked, in both headers (libzip checks they agree);
-    beyond 32 bits in a zip64 field."""
-    body = zip_bytes(entries)
+def changed(data):
+    """`data` with its last byte other, its length the same."""
+    return data[:-1] + bytes([data[-1] ^ 0x01])
+
+
+def with_entry(body, name, data, declared, stored=False):
+    """The archive `body` and one more entry `name` of `data` (deflated, or
+    `stored`) that declares `declared` bytes unpacked, in both headers (libzip
+    checks they agree); beyond 32 bits in a zip64 field."""
     # Split the package at its central directory and add the entry in between.
     end = body.rindex(b"PK\x05\x06")
     count, cd_size, cd_offset = struct.unpack_from("<HII", body, end + 10)
-    deflate = zlib.compressobj(9, zlib.DEFLATED, -15)
-    packed = deflate.compress(data) + deflate.flush()
+    if stored:
+        method, packed = 0, data
+    else:
+        deflate = zlib.compressobj(9, zlib.DEFLATED, -15)
+        method, packed = 8, deflate.compress(data) + deflate.flush()
     crc = zlib.crc32(data)
     if declared >= 0xFFFFFFFF:
         extra = struct.pack("<HHQ", 1, 8, declared)
-        fields = (45, 0, 8, 0, 0x5821, crc, len(packed), 0xFFFFFFFF, len(name), len(extra))
+        fields = (45, 0, method, 0, 0x5821, crc, len(packed), 0xFFFFFFFF, len(name), len(extra))
     else:
         extra = b""
-        fields = (20, 0, 8, 0, 0x5821, crc, len(packed), declared, len(name), 0)
+        fields = (20, 0, method, 0, 0x5821, crc, len(packed), declared, len(name), 0)
     local = struct.pack("<IHHHHHIIIHH", 0x04034B50, *fields) + name + extra + packed
     central = (struct.pack("<IH", 0x02014B50, fields[0]) + struct.pack("<HHHHHIIIHH", *fields)
                + struct.pack("<HHHII", 0, 0, 0, 0o100644 << 16, cd_offset) + name + extra)
@@ -105,14 +162,6 @@ def with_entry(entries, name, data, declared):
     return body[:cd_offset] + local + directory + tail
 
 
-def huge(entries):
-    """One more entry, empty, that declares 2**50 bytes unpacked."""
-    return with_entry(entries, b"data/huge.bin", b"", 1 << 50)
-
-
-def grown(entries):
-    """One more entry, last, whose 256 KiB of data declare 1,000 bytes."""
-    return with_entry(entries, b"data/grown.bin", bytes(range(256)) * 1024, 1000)
 
 
 def with_part(subject, key, value):
@@ -131,12 +180,16 @@ def main():
     parser.add_argument("--signer", required=True)
     parser.add_argument("--ca", default=sign.DEFAULT_CA)
     parser.add_argument("--other-signer", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--key", required=True)
+    parser.add_argument("--key-id", required=True)
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
 
     good = entries_of(args.package)
-    program = dict((info.filename, data) for info, data in good)[PROGRAM]
-    uninstaller = dict((info.filename, data) for info, data in good)[UNINSTALLER]
+    program = dict(good)[PROGRAM]
+    uninstaller = dict(good)[UNINSTALLER]
+    made = Release(args.version, args.key, args.key_id)
     bare = unsigned(program)
     programs = {
         "signed.exe": program,
@@ -151,28 +204,35 @@ def main():
     }
     with open(args.package, "rb") as f:
         whole = f.read()
-    def entry(name):
-        return zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0))
-
-    nul = entry("lib/NUL.dll")
     packages = {
         "page.zip": PAGE,
         "cut.zip": whole[:len(whole) // 2],
-        "no-program.zip": zip_bytes([e for e in good if e[0].filename != PROGRAM]),
-        "huge.zip": huge(good),
-        "grown.zip": grown(good),
-        "refused-name.zip": zip_bytes(good + [(nul, b"not a device")]),
-        "stream-name.zip": zip_bytes(good + [(entry("Korvane.exe:x"), bare)]),
-        "short-name.zip": zip_bytes(good + [(entry("KORVAN~1.EXE"), bare)]),
-        "unsigned.zip": zip_bytes(replaced(good, PROGRAM, programs["unsigned.exe"])),
-        "tampered.zip": zip_bytes(replaced(good, PROGRAM, programs["tampered.exe"])),
-        "other-signer.zip": zip_bytes(replaced(good, PROGRAM, programs["other-signer.exe"])),
-        "unsigned-uninstaller.zip": zip_bytes(replaced(good, UNINSTALLER, unsigned(uninstaller))),
-        "unsigned-library.zip": zip_bytes(good + [(entry("lib/helper.dll"), unsigned(uninstaller))]),
-        "unsigned-data.zip": zip_bytes(good + [(entry("data/extra.dat"), bare)]),
+        "no-program.zip": made([e for e in good if e[0] != PROGRAM]),
+        # One more entry, empty, that declares 2**50 bytes unpacked.
+        "huge.zip": made(good, [(b"data/huge.bin", b"", 1 << 50)]),
+        # One more entry whose 256 KiB of data declare 1,000 bytes.
+        "grown.zip": made(good, [(b"data/grown.bin", bytes(range(256)) * 1024, 1000)]),
+        "refused-name.zip": made(good + [("lib/NUL.dll", b"not a device")]),
+        "stream-name.zip": made(good + [("Korvane.exe:x", bare)]),
+        "short-name.zip": made(good + [("KORVAN~1.EXE", bare)]),
+        "unsigned.zip": made(replaced(good, PROGRAM, programs["unsigned.exe"])),
+        "tampered.zip": made(replaced(good, PROGRAM, programs["tampered.exe"])),
+        "other-signer.zip": made(replaced(good, PROGRAM, programs["other-signer.exe"])),
+        "unsigned-uninstaller.zip": made(replaced(good, UNINSTALLER, unsigned(uninstaller))),
+        "unsigned-library.zip": made(good + [("lib/helper.dll", unsigned(uninstaller))]),
+        "unsigned-data.zip": made(good + [("data/extra.dat", bare)]),
         # Copied to be checked, neither may fill the disk.
-        "grown-program.zip": with_entry(good, b"lib/grown.dll", program, 1000),
-        "huge-program.zip": with_entry(good, b"lib/huge.dll", program, 300 << 20),
+        "grown-program.zip": made(good, [(b"lib/grown.dll", program, 1000)]),
+        "huge-program.zip": made(good, [(b"lib/huge.dll", program, 300 << 20)]),
+        # The release itself.
+        # Its length kept, so that only the bytes themselves can tell.
+        "data-changed.zip": made(replaced(good, "data/config.ini", changed(dict(good)["data/config.ini"])),
+                                 listed_as=good),
+        "entry-more.zip": made(good + [("data/extra.txt", b"not the maker's")], listed_as=good),
+        "entry-missing.zip": made([e for e in good if e[0] != "data/config.ini"], listed_as=good),
+        "no-manifest.zip": made(good, manifest=False),
+        "other-key.zip": made(good, key=other_key(args.out)),
+        "older.zip": made(good, version="9.2.100"),
     }
     os.makedirs(os.path.join(args.out, "programs"), exist_ok=True)
     for folder, files in ((args.out, packages), (os.path.join(args.out, "programs"), programs)):

@@ -66,6 +66,17 @@ class InstallRun : public standin::Test {
     };
     // A broken line's waits, like the fixed pauses, only make the cases slow.
     downloads.longestWaitMs = 0;
+    // Nothing installed: a newer product that another case left would refuse
+    // every older package as a downgrade.
+    forgetInstalledProduct();
+  }
+
+  static void forgetInstalledProduct() {
+    ScopedKey software;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, software.receive()) ==
+        ERROR_SUCCESS) {
+      RegDeleteTreeA(software.get(), productName);
+    }
   }
   void TearDown() override {
     // Whatever the ending, the package never outlives the run.
@@ -79,7 +90,11 @@ class InstallRun : public standin::Test {
     // ours.
     const Result ready = checkInstallFolder(request.chosenFolder);
     EXPECT_TRUE(ready.ok()) << ready.text;
-    SystemSteps steps;
+    // The run's log goes to the standard error stream, where a failed case
+    // shows it.
+    SystemSteps steps([](std::string_view line) {
+      std::fprintf(stderr, "log: %.*s\n", static_cast<int>(line.size()), line.data());
+    });
     steps.setPauseLimitForTesting(0);
     steps.setDownloadOptionsForTesting(downloads);
     if (setUp) setUp(steps);
@@ -422,6 +437,30 @@ TEST_F(InstalledProduct, APackageThatCannotBeInstalledNeverCostsTheInstalledProd
   expectUpdate();
 }
 
+// Only the maker's signed release, of the version announced and no older
+// than what is installed: each refused before the installed product is
+// touched.
+TEST_F(InstalledProduct, OnlyTheMakersSignedReleaseIsInstalled) {
+  for (const char* package : {"entry-more.zip", "entry-missing.zip", "no-manifest.zip", "other-key.zip"}) {
+    expectRefused(package, kRefusedEntry);
+  }
+  // Signed as it should be, but older than the installed 9.2.190 (and this
+  // installer's own), and not what was announced either way.
+  expectRefused("older.zip", kRefusedEntry);
+  RunningProduct product(productFolder());
+  offer("older.zip", "9.2.100");
+  EXPECT_FALSE(run());
+  EXPECT_TRUE(product.running()) << "refused before anything was touched";
+  // The release service announcing another version than the package's.
+  offer("korvane-9.3.0.zip", "9.3.1");
+  EXPECT_FALSE(run());
+  EXPECT_TRUE(product.running());
+  expectUpdate();
+  // A repair: the installed version once more.
+  offer("korvane-9.3.0.zip", "9.3.0");
+  EXPECT_TRUE(run());
+}
+
 // Rights loosened since (a folder any user made first, or changed) are set
 // again by the next update.
 TEST_F(InstalledProduct, EveryUpdateSetsTheFoldersRightsAgain) {
@@ -621,6 +660,7 @@ TEST_F(FailedUpdate, AnUpdateEndedFromOutsideIsPutRightByTheNextRun) {
       expectUpdate();
       EXPECT_TRUE(backupsLeft().empty());
       expectUsersFilesKept();
+      forgetInstalledProduct();  // else 9.2.190 is a downgrade
       offer("korvane.zip", "9.2.190");
       ASSERT_TRUE(run());
       addUsersFiles();
@@ -639,6 +679,7 @@ TEST_F(FailedUpdate, AnUpdateEndedFromOutsideIsPutRightByTheNextRun) {
     // The next run installs, and the cases go on from the old version again.
     expectUpdate();
     expectUsersFilesKept();
+    forgetInstalledProduct();
     offer("korvane.zip", "9.2.190");
     ASSERT_TRUE(run());
     addUsersFiles();
@@ -700,6 +741,16 @@ TEST_F(FailedUpdate, ADownloadBeyondItsLimitsStopsAndFails) {
     EXPECT_EQ(stages(), expected);
     expectAsBefore();
   }
+}
+
+// A data file whose bytes are not those its manifest names, its CRC right:
+// found as it is written, and the update taken back.
+TEST_F(FailedUpdate, AFileOtherThanItsManifestSaysTakesTheUpdateBack) {
+  offer("data-changed.zip", "9.3.0");
+  EXPECT_FALSE(run());
+  EXPECT_EQ(stages().back(), -3);
+  EXPECT_EQ(errorOf(endReport()).substr(0, 23), kRefusedEntry);
+  expectAsBefore();
 }
 
 TEST_F(FailedUpdate, AnEntryLargerThanItSaysTakesTheUpdateBack) {

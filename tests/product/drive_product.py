@@ -20,7 +20,8 @@ import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from setup_window import FINISH, START_NOW, Setup, fresh_folder, registry, start_installation  # noqa: E402
+from setup_window import (FINISH, START_NOW, Setup, forget_installed_product, fresh_folder, registry,  # noqa: E402
+                          start_installation)
 from standin import Standin  # noqa: E402
 from xdrive import Failure, Program, Screen, bed_environment, check, run_case, wait_until  # noqa: E402
 
@@ -472,8 +473,10 @@ def arguments(parser):
 def run(case, args):
     standin = Standin(args.standin_port)
     standin.reset()
+    bed = Bed(args)
+    forget_installed_product(args.build, bed.env)
     try:
-        case(args, Bed(args), standin)
+        case(args, bed, standin)
     finally:
         standin.reset()
 

@@ -67,6 +67,13 @@ def registry(args, env, key):
     return values
 
 
+def forget_installed_product(build, env):
+    """No product key in the 32-bit view: an installation then goes over no
+    earlier release, whichever version the cases before it left."""
+    subprocess.run([os.path.join(build, "wine-run"), "reg", "delete", "HKLM\\Software\\Korvane", "/f", "/reg:32"],
+                   env=env, capture_output=True, timeout=60)
+
+
 def fresh_folder(env, name):
     """An empty folder on drive C: its Linux path and its Windows name."""
     path = os.path.join(env["WINEPREFIX"], "drive_c", name)

@@ -11,8 +11,9 @@ the test CA that issues it ("Korvane Test Code Signing CA" when left out).
 DIR keeps each test CA and one certificate per subject and CA, each made
 with the openssl tool on first use and kept (the same key across builds); the
 signature is made by osslsigncode with a fixed signing time, so the same
-program and certificate give the same bytes. Also a module: pack.py and the
-tests' package maker sign through sign().
+program and certificate give the same bytes. Also a module: the release
+tool (tools/release/release.py) and the tests' package maker sign through
+sign().
 """
 import argparse
 import fcntl

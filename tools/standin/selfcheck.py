@@ -7,6 +7,7 @@ exercises what the installer tests rely on, and stops everything it started.
 
 import argparse
 import base64
+import contextlib
 import http.client
 import json
 import os
@@ -17,6 +18,7 @@ import ssl
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.parse
 import zipfile
@@ -533,6 +535,39 @@ def start_direct(state, ports, *extra):
     return p
 
 
+def check_relay(s):
+    # A server of our own behind the plain http port, and the wronghost
+    # listener behind the https one: what answers is whoever is relayed to.
+    with socket.socket() as server:
+        server.bind(("127.0.0.1", 0))
+        server.listen(4)
+
+        def answer():
+            with contextlib.suppress(OSError):
+                client, _ = server.accept()
+                with client:
+                    read_head(client)
+                    client.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 7\r\nConnection: close\r\n\r\nrelayed")
+        thread = threading.Thread(target=answer, daemon=True)
+        thread.start()
+        s.scenario("relay=to&http=%d&https=%d" % (server.getsockname()[1], s.wrong))
+        before = s.count()
+        status, _, body = s.request("POST", "/getversion", body=b"x")
+        check("relayed: the server behind the http port answers", status == 200 and body == b"relayed", repr(body))
+        check("relayed: the control API stays the stand-in's", s.count() == before)
+        try:
+            with socket.create_connection(("127.0.0.1", s.https), timeout=5) as raw:
+                with s.tls().wrap_socket(raw, server_hostname="wronghost.invalid"):
+                    relayed = True
+        except ssl.SSLError:
+            relayed = False
+        check("relayed: TLS on the https port is the server's behind it", relayed)
+        s.scenario("relay=off")
+        status, _, body = s.request("POST", "/getversion", body=b"x")
+        check("relay off: the stand-in answers again", status == 200 and b'"code":0' in body, repr(body))
+        thread.join(5)
+
+
 def run(ports, tmp):
     state = os.path.join(tmp, "state")
     port_args = ["--http-port", str(ports[0]), "--https-port", str(ports[1]),
@@ -548,7 +583,7 @@ def run(ports, tmp):
 
     s = Stand(state, ports)
     for part in (check_certificates, check_getversion, check_big_body, check_telemetry,
-                 check_control, check_package, check_ranges):
+                 check_control, check_package, check_ranges, check_relay):
         try:
             part(s)
         except Exception as e:  # a crash in one part should not hide the others

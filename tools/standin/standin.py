@@ -427,12 +427,20 @@ SCENARIOS = {
         "etag_changed": {"after": _int(0, MAX_BLOB)},
         "busy": {"retry_after": _int(0, 600), "times": _int(1, 1000)},
     },
+    # Every new connection to the plain http and the https port handed on,
+    # byte for byte, to these ports on loopback: a real server (nginx)
+    # answers, its own TLS and all. The control API stays ours.
+    "relay": {
+        "off": {},
+        "to": {"http": _int(1, 65535), "https": _int(1, 65535)},
+    },
 }
 
 DEFAULTS = {
     "getversion": ("accepted", {}),
     "telemetry": ("accepted", {}),
     "package": ("ok", {}),
+    "relay": ("off", {}),
 }
 
 # Kept as text so they go through the same checks as values set by tests.
@@ -448,6 +456,8 @@ PARAM_DEFAULTS = {
     "body": "",
     "retry_after": "2",
     "times": "1",
+    "http": "1",
+    "https": "1",
 }
 
 
@@ -958,6 +968,52 @@ class Handler(BaseHTTPRequestHandler):
 
 # ---------------------------------------------------------------- server
 
+def _asks_for_control(sock):
+    """Whether the request waiting on `sock` is one to the control API, read
+    without taking its bytes."""
+    sock.settimeout(HANDSHAKE_TIMEOUT)
+    seen = b""
+    with contextlib.suppress(OSError):
+        while len(seen) < 64 and b"\n" not in seen:
+            seen = sock.recv(64, socket.MSG_PEEK)
+            if not seen:
+                break
+            if len(seen) < 64 and b"\n" not in seen:
+                time.sleep(0.01)
+    parts = seen.split(b" ")
+    return len(parts) > 1 and parts[1].startswith(b"/_control/")
+
+
+def _relay(client, port):
+    """Bytes both ways between `client` and loopback `port` until both ends
+    have closed; one end's close is passed on as a half-close."""
+    try:
+        server = socket.create_connection((BIND_HOST, port), timeout=HANDSHAKE_TIMEOUT)
+    except OSError:
+        return
+    with server:
+        open_ends = {client: server, server: client}
+        for sock in open_ends:
+            sock.settimeout(None)
+        while open_ends and not stopping.is_set():
+            ready, _, _ = select.select(list(open_ends), [], [], POLL)
+            for sock in ready:
+                try:
+                    data = sock.recv(STREAM_PIECE)
+                except OSError:
+                    data = b""
+                peer = open_ends[sock]
+                try:
+                    if data:
+                        peer.sendall(data)
+                        continue
+                    peer.shutdown(socket.SHUT_WR)
+                except OSError:
+                    open_ends.clear()
+                    break
+                del open_ends[sock]
+
+
 class Listener(ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
@@ -985,12 +1041,27 @@ class Listener(ThreadingHTTPServer):
         self.server_name = "localhost"
         self.server_port = self.server_address[1]
 
+    def relay_port(self, request):
+        """The port this connection is handed on to, or None."""
+        name, params = self.state.scenario("relay")
+        if name != "to":
+            return None
+        if self.server_port == self.ports["https"]:
+            return params["https"]
+        if self.server_port != self.ports["http"] or _asks_for_control(request):
+            return None
+        return params["http"]
+
     def finish_request(self, request, client_address):
         self.state.connections(+1)
         conn = request
         try:
             with contextlib.suppress(OSError):
                 request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            port = self.relay_port(request)
+            if port is not None:
+                _relay(request, port)
+                return
             if self.ssl_context is not None:
                 request.settimeout(HANDSHAKE_TIMEOUT)
                 conn = self.ssl_context.wrap_socket(request, server_side=True)
