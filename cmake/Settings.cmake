@@ -54,7 +54,15 @@ endif()
 
 set(KORVANE_VERSION_CHECK_HOST "${_version_host}" CACHE STRING "Host of the version check (plain http)")
 set(KORVANE_TELEMETRY_HOST "${_telemetry_host}" CACHE STRING "Host of the install reports (https)")
-set(KORVANE_DOWNLOAD_HOST "${_download_host}" CACHE STRING "The only host packages are accepted from (https)")
+set(KORVANE_DOWNLOAD_HOST "${_download_host}" CACHE STRING "The host packages are accepted from (https)")
+# Test builds name the stand-in's listener with another host's certificate:
+# a redirect there is followed, and its certificate then refused.
+if(KORVANE_TEST_BUILD)
+  set(_mirror_hosts "localhost:${KORVANE_STANDIN_WRONGHOST_PORT}")
+else()
+  set(_mirror_hosts "")
+endif()
+set(KORVANE_MIRROR_HOSTS "${_mirror_hosts}" CACHE STRING "Other hosts packages are accepted from (https; a list)")
 set(KORVANE_MAKER_SITE "${_maker_site}" CACHE STRING "Address of the maker's web site")
 set(KORVANE_MAKER_SIGNER "${_maker_signer}" CACHE STRING "Common name of the certificate that signs the product's programs")
 set(KORVANE_MAKER_ORGANISATION "${_maker_organisation}" CACHE STRING "Organisation of that certificate's subject")

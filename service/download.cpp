@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include "base/formatted.h"
 #include "base/scoped.h"
@@ -16,6 +17,7 @@
 #include "service/resume.h"
 #include "service/service_texts.h"
 #include "service/transfer.h"
+#include "service/version_check.h"
 
 namespace {
 
@@ -31,6 +33,7 @@ void setUpDownload(CURL* h, const DownloadOptions& options) {
   // The package address is checked to be https; a redirect must not
   // quietly move the download to plain http.
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxDownloadRedirects);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, 3000L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
@@ -54,10 +57,14 @@ void setUpDownload(CURL* h, const DownloadOptions& options) {
 // anything (a file that cannot be made) stops the transfer on its first
 // bytes, not after the stall limit.
 struct Download {
-  Download(const DownloadSink& s, const DownloadProgress& p) : sink(s), progress(p) {}
+  Download(CURL* h, const DownloadSink& s, const DownloadProgress& p, std::string hosts)
+      : handle(h), sink(s), progress(p), redirectHosts(std::move(hosts)) {}
 
+  CURL* handle;
   const DownloadSink& sink;
   const DownloadProgress& progress;
+  const std::string redirectHosts;
+  std::string refusedRedirect;  // where a redirect would have led
   DownloadResume resume;
   AnswerHead head;               // of the answer arriving now
   BodyUse use = BodyUse::kNone;  // what this try's answer is to the file
@@ -111,9 +118,20 @@ struct Download {
   }
 };
 
+// A redirect is judged before libcurl follows it: one that leads off the
+// package hosts is never asked for.
 size_t takeHeader(char* line, size_t size, size_t count, void* userdata) {
-  static_cast<Download*>(userdata)->head.take({line, size * count});
-  return size * count;
+  auto* download = static_cast<Download*>(userdata);
+  AnswerHead& head = download->head;
+  const bool hadLocation = !head.location.empty();
+  head.take({line, size * count});
+  if (hadLocation || head.location.empty() || head.status < 300 || head.status > 399) return size * count;
+  char* from = nullptr;
+  curl_easy_getinfo(download->handle, CURLINFO_EFFECTIVE_URL, &from);
+  const std::string target = redirectTarget(from, head.location);
+  if (isOnPackageHost(target, download->redirectHosts)) return size * count;
+  download->refusedRedirect = target.empty() ? head.location : target;
+  return 0;
 }
 
 size_t takeBody(char* chunk, size_t size, size_t count, void* userdata) {
@@ -174,7 +192,7 @@ CURLcode performDownload(const std::string& url, const DownloadSink& sink, const
   const ScopedCurl curl(newEasyHandle());
   CURL* h = curl.get();
   if (h == nullptr) return CURLE_FAILED_INIT;
-  Download download(sink, progress);
+  Download download(h, sink, progress, options.redirectHosts.empty() ? packageHosts() : options.redirectHosts);
   const ProxyRoutes chosen = options.routesForTesting ? *options.routesForTesting : proxyRoutesFor(url);
   const ProxyRoute route = chosen.routes.front();
   setUpTransfer(h, url, std::string(), route, chosen.logon);
@@ -204,6 +222,13 @@ CURLcode performDownload(const std::string& url, const DownloadSink& sink, const
     // An answer without a body (an empty file, a refused range) is decided
     // on at its end.
     if (result == CURLE_OK) download.decide();
+    if (!download.refusedRedirect.empty()) {
+      result = CURLE_UNSUPPORTED_PROTOCOL;
+      logAttempt(&log, h, "GET", url, route, result,
+                 "; redirected to " + networkText(withoutUserInfo(download.refusedRedirect)) +
+                     ", not a package host: not followed");
+      return result;
+    }
     if (download.sinkFailed || result == CURLE_ABORTED_BY_CALLBACK) {
       if (download.sinkFailed) result = CURLE_WRITE_ERROR;
       logAttempt(&log, h, "GET", url, route, result, tryNote(from, TryNext::kStop, download.resume));

@@ -33,6 +33,10 @@ struct DownloadSink {
 };
 
 // How one download goes besides its address.
+// Redirects a download follows at most: a package is where the answer says,
+// or a hop or two from there.
+inline constexpr long kMaxDownloadRedirects = 5;
+
 struct DownloadOptions {
   // A try that receives nothing for this long is a broken one.
   int stallSeconds = 60;
@@ -41,6 +45,9 @@ struct DownloadOptions {
   int longestWaitMs = -1;
   // Tests: the routes to take instead of those the user's settings name.
   std::optional<ProxyRoutes> routesForTesting;
+  // Where redirects may lead: https on one of these (version_check.h:
+  // isOnPackageHost); empty: the built-in package hosts.
+  std::string redirectHosts;
 };
 
 // Downloads `url` into `sink`, telling `progress` (when set) how far it got.
@@ -48,7 +55,9 @@ struct DownloadOptions {
 // before any body hands it nothing. Succeeds, or fails with
 // kTransferFailed, libcurl's code beneath and its text, after one line
 // "curl_easy_perform() failed: <text>" on standard error. Redirects are
-// followed to https addresses only. Goes through the first proxy the
+// followed, at most kMaxDownloadRedirects, to https addresses on the
+// redirect hosts only; one anywhere else ends the download before it is
+// asked for (CURLE_UNSUPPORTED_PROTOCOL, as libcurl ends one to http). Goes through the first proxy the
 // user's settings name for `url`. `log` is told of each try, on one line.
 Result downloadFile(const std::string& url, const DownloadSink& sink, const DownloadProgress& progress = {},
                     const LogLine& log = {}, const DownloadOptions& options = {});

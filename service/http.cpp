@@ -107,6 +107,21 @@ size_t collectResponse(char* chunk, size_t size, size_t count, void* userdata) {
 
 }  // namespace
 
+std::string redirectTarget(const char* from, std::string_view location) {
+  using ScopedUrl = Scoped<PointerTraits<CURLU, curl_url_cleanup>>;
+  using ScopedText = Scoped<PointerTraits<char, curl_free>>;
+  const ScopedUrl url(curl_url());
+  const std::string target(location);
+  char* text = nullptr;
+  if (!url || from == nullptr || curl_url_set(url.get(), CURLUPART_URL, from, 0) != CURLUE_OK ||
+      curl_url_set(url.get(), CURLUPART_URL, target.c_str(), 0) != CURLUE_OK ||
+      curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) {
+    return std::string();
+  }
+  const ScopedText owned(text);
+  return text;
+}
+
 std::string withoutUserInfo(const std::string& address) {
   const size_t scheme = address.find("://");
   const size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;

@@ -105,6 +105,8 @@ void AnswerHead::take(std::string_view line) {
     takeContentRange(*this, value);
   } else if (equalsIgnoreCase(name, "Retry-After")) {
     retryAfterSeconds = retryAfter(value);
+  } else if (equalsIgnoreCase(name, "Location")) {
+    location = std::string(value);
   }
 }
 

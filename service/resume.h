@@ -39,6 +39,7 @@ struct AnswerHead {
   int64_t rangeLast = -1;
   int64_t rangeTotal = -1;     // -1 also for "/*"
   int retryAfterSeconds = -1;  // -1: not given; a date is counted from now
+  std::string location;        // a redirect's, as it came
 
   // One header line as it arrived (its line end may be there). A status
   // line starts a new head: redirects and a proxy's tunnel answer come

@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <string>
+#include <string_view>
 
 #include "base/log_line.h"
 #include "base/scoped.h"
@@ -24,6 +25,11 @@ void setUpTransfer(CURL* h, const std::string& url, const std::string& caBundle,
                    bool logon);
 // Another route for the same transfer.
 void applyRoute(CURL* h, const std::string& url, const ProxyRoute& route, bool logon);
+
+// Where a redirect's Location `location` leads from `from`, as an absolute
+// address (a relative one resolved as libcurl would); empty when it leads
+// nowhere libcurl could go.
+std::string redirectTarget(const char* from, std::string_view location);
 
 // Tells `log` (when set) of the attempt just made, with `more` after the
 // transfer's line.

@@ -16,6 +16,19 @@ bool isOnDownloadHost(std::string_view address, std::string_view host) {
          equalsIgnoreCase(address.substr(scheme.size(), host.size()), host) && address[prefix] == '/';
 }
 
+bool isOnPackageHost(std::string_view address, std::string_view hosts) {
+  while (!hosts.empty()) {
+    const size_t end = hosts.find(';');
+    const std::string_view host = hosts.substr(0, end);
+    if (!host.empty() && isOnDownloadHost(address, host)) return true;
+    if (end == std::string_view::npos) break;
+    hosts.remove_prefix(end + 1);
+  }
+  return false;
+}
+
+std::string packageHosts() { return std::string(settings::downloadHost) + ";" + settings::mirrorHosts; }
+
 bool isProductVersion(std::string_view version) {
   if (version.empty() || version.size() > kMaxVersionLength) return false;
   for (const char c : version) {
@@ -24,13 +37,13 @@ bool isProductVersion(std::string_view version) {
   return true;
 }
 
-bool readVersionAnswer(std::string_view answer, std::string_view host, std::string& address,
+bool readVersionAnswer(std::string_view answer, std::string_view hosts, std::string& address,
                        std::string& version) {
   // Written into the registration as it stands; a missing one stays empty.
   std::string newVersion = extractBetween(answer, "\"newver\":\"", "\"");
   if (!newVersion.empty() && !isProductVersion(newVersion)) return false;
   std::string candidate = extractBetween(answer, "\"durl\":\"", "\"");
-  address = isOnDownloadHost(candidate, host) ? std::move(candidate) : std::string();
+  address = isOnPackageHost(candidate, hosts) ? std::move(candidate) : std::string();
   version = std::move(newVersion);
   return true;
 }
@@ -40,7 +53,7 @@ Result checkVersion(std::string& address, std::string& version, const LogLine& l
   formatInto(body, sizeof body, kVersionCheckFormat, "en", "0.0.0");
   const ServiceAnswer answer =
       postServiceForm(std::string("http://") + settings::versionCheckHost + "/getversion", body, log);
-  if (answer.accepted && !readVersionAnswer(answer.text, settings::downloadHost, address, version)) {
+  if (answer.accepted && !readVersionAnswer(answer.text, packageHosts(), address, version)) {
     if (log) log("version answer refused: its version is none");
     return Result::failure(ErrorCode::kServiceRefused, networkText(answer.text));
   }

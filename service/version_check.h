@@ -9,8 +9,16 @@
 #include "base/result.h"
 
 // True when `address` is "https://" + `host` + "/..." (scheme and host
-// compared without regard to case). The only package addresses we accept.
+// compared without regard to case).
 bool isOnDownloadHost(std::string_view address, std::string_view host);
+
+// True when `address` is on one of `hosts` (isOnDownloadHost; ";" between
+// hosts, empty ones skipped). The only package addresses we accept, and the
+// only places a package's download is redirected to.
+bool isOnPackageHost(std::string_view address, std::string_view hosts);
+
+// The built-in package hosts: the download host, then the mirrors.
+std::string packageHosts();
 
 // The longest version the installer takes: its registration is read back
 // into a buffer of 32 bytes.
@@ -21,11 +29,11 @@ inline constexpr size_t kMaxVersionLength = 31;
 bool isProductVersion(std::string_view version);
 
 // Reads an accepted answer: `address` becomes its package address if that is
-// on `host` over https, else empty; `version` becomes its version, empty when
+// on one of `hosts` over https (isOnPackageHost), else empty; `version` becomes its version, empty when
 // missing. Values are taken verbatim up to the next double quote. False,
 // with both texts untouched, when the answer names a version that is none
 // (isProductVersion): such an answer is no answer.
-bool readVersionAnswer(std::string_view answer, std::string_view host, std::string& address,
+bool readVersionAnswer(std::string_view answer, std::string_view hosts, std::string& address,
                        std::string& version);
 
 // POSTs the fixed form to http://<versionCheckHost>/getversion. Succeeds

@@ -265,29 +265,40 @@ TEST_F(DownloadFile, WaitsAsTheServerAsksAndStopsAtOnce) {
   EXPECT_EQ(served().requests, 1);
 }
 
-TEST_F(DownloadFile, RedirectsStayOnHttpsAndEnd) {
+// Redirects stay on https and on the package hosts (the test builds' mirror
+// is the listener whose certificate names another host), and end.
+TEST_F(DownloadFile, RedirectsStayOnThePackageHostsAndEnd) {
   const struct {
     const char* scenario;
     bool downloaded;
     CURLcode code;
+    int requests;
   } cases[] = {
-      {"redirect_same_host", true, CURLE_OK},
-      {"redirect_http", false, CURLE_UNSUPPORTED_PROTOCOL},
-      {"redirect_loop", false, CURLE_TOO_MANY_REDIRECTS},
+      {"redirect_same_host", true, CURLE_OK, 2},
+      {"redirect_relative", true, CURLE_OK, 2},
+      {"redirect_http", false, CURLE_UNSUPPORTED_PROTOCOL, 1},
+      {"redirect_other_host", false, CURLE_UNSUPPORTED_PROTOCOL, 1},
+      {"redirect_mirror", false, CURLE_PEER_FAILED_VERIFICATION, 1},
+      // Cut after the first request and kMaxDownloadRedirects more.
+      {"redirect_loop", false, CURLE_TOO_MANY_REDIRECTS, 1 + kMaxDownloadRedirects},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scenario);
     standin::reset();
     standin::setScenario(std::string("package=") + c.scenario);
+    logLines.clear();
     ASSERT_EQ(download(standin::httpsUrl("/blob/5000"), target), c.downloaded);
     if (c.downloaded) {
       EXPECT_TRUE(readFile(target) == standin::blob(5000));
     } else {
       EXPECT_EQ(error, curl_easy_strerror(c.code));
     }
+    EXPECT_EQ(standin::count(), c.requests);
+    if (std::string(c.scenario) == "redirect_other_host") {
+      ASSERT_EQ(logLines.size(), 1u);
+      EXPECT_NE(logLines[0].find("redirected to https://127.0.0.1:"), std::string::npos) << logLines[0];
+    }
   }
-  // The loop was cut after the first request and kMaxRedirects more.
-  EXPECT_EQ(standin::count(), 1 + kMaxRedirects);
 }
 
 TEST_F(DownloadFile, CertificateForAnotherHostFails) {

@@ -31,6 +31,33 @@ TEST(DownloadHost, AcceptsHttpsAddressesOnTheHostOnly) {
   for (const auto& c : cases) EXPECT_EQ(isOnDownloadHost(c.address, host), c.accepted) << c.address;
 }
 
+// The download host and the mirrors, each on its own terms.
+TEST(PackageHosts, AcceptsAnAddressOnAnyOfTheHostsOnly) {
+  const std::string hosts = "dl.example.com;;mirror.example.net:8443";
+  const struct {
+    const char* address;
+    bool accepted;
+  } cases[] = {
+      {"https://dl.example.com/products/korvane.zip", true},
+      {"https://mirror.example.net:8443/products/korvane.zip", true},
+      {"https://MIRROR.example.net:8443/k.zip", true},
+      {"https://mirror.example.net/products/korvane.zip", false},
+      {"http://mirror.example.net:8443/products/korvane.zip", false},
+      {"https://mirror.example.net:8443@evil.net/k.zip", false},
+      {"https://dl.example.com;mirror.example.net:8443/k.zip", false},
+      {"https:///k.zip", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isOnPackageHost(c.address, hosts), c.accepted) << c.address;
+  EXPECT_FALSE(isOnPackageHost("https://dl.example.com/k.zip", ""));
+  EXPECT_TRUE(isOnPackageHost("https://dl.example.com/k.zip", "dl.example.com;"));
+
+  std::string address, version;
+  ASSERT_TRUE(readVersionAnswer(R"({"code":0,"durl":"https://mirror.example.net:8443/k.zip","newver":"9.3.0"})", hosts,
+                                address, version));
+  EXPECT_EQ(address, "https://mirror.example.net:8443/k.zip");
+}
+
 TEST(VersionAnswer, TakesAddressAndVersionFromTheFirstMarkers) {
   const std::string host = "dl.example.com";
   const struct {

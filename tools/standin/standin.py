@@ -414,8 +414,11 @@ SCENARIOS = {
         "reset": {"after": _int(0, MAX_BLOB), "times": _int(1, 1000)},
         "slow": {"piece": _int(1, 16 << 20), "delay_ms": _int(0, int(MAX_WAIT * 1000))},
         "redirect_same_host": {},
+        "redirect_relative": {},
         "redirect_http": {},
         "redirect_loop": {},
+        "redirect_other_host": {},
+        "redirect_mirror": {},
         # Resumable downloads: the connection closed after `after` bytes of a
         # response's body, on the first request only (cut_once) or on every
         # one (cut); ranges ignored; the package changed (another entity
@@ -918,8 +921,14 @@ class Handler(BaseHTTPRequestHandler):
         elif name.startswith("redirect_"):
             if name == "redirect_same_host":
                 target = "https://localhost:%d/served%s" % (self.server.ports["https"], full)
+            elif name == "redirect_relative":
+                target = "/served%s" % full
             elif name == "redirect_http":
                 target = "http://localhost:%d/served%s" % (self.server.ports["http"], full)
+            elif name == "redirect_other_host":
+                target = "https://127.0.0.1:%d/served%s" % (self.server.ports["https"], full)
+            elif name == "redirect_mirror":
+                target = "https://localhost:%d/served%s" % (self.server.ports["wronghost"], full)
             else:
                 target = "%s://localhost:%d%s" % (self.server.scheme, self.server.server_port,
                                                   full)
