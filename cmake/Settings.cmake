@@ -74,6 +74,42 @@ if(NOT KORVANE_MAKER_COUNTRY STREQUAL "")
   set(KORVANE_MAKER_SUBJECT "/C=${KORVANE_MAKER_COUNTRY}${KORVANE_MAKER_SUBJECT}")
 endif()
 list(GET KORVANE_MAKER_ISSUERS 0 KORVANE_MAKER_FIRST_ISSUER)
+# The keys of that certificate and of its CA, pinned: the SHA-256 of each
+# one's SubjectPublicKeyInfo (hex; a list, as a renewal adds one). Test
+# builds pin their own test certificate's, made here if need be, and trust
+# its CA as one of the machine's roots; a build given no keys checks the
+# names alone.
+set(KORVANE_SIGNING_DIR "${CMAKE_BINARY_DIR}/product/signing" CACHE PATH "The build's test code-signing certificates")
+if(KORVANE_TEST_BUILD)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/package/sign.py --dir ${KORVANE_SIGNING_DIR}
+                          --signer ${KORVANE_MAKER_SUBJECT} --ca ${KORVANE_MAKER_FIRST_ISSUER} --pins
+                  OUTPUT_VARIABLE _pins RESULT_VARIABLE _pinned OUTPUT_STRIP_TRAILING_WHITESPACE)
+  string(REPLACE "\n" ";" _pins "${_pins}")
+  list(LENGTH _pins _pin_lines)
+  if(NOT _pinned EQUAL 0 OR NOT _pin_lines EQUAL 3)
+    message(FATAL_ERROR "tools/package/sign.py could not make the build's test certificate")
+  endif()
+  list(GET _pins 0 _signer_keys)
+  list(GET _pins 1 _issuer_keys)
+  list(GET _pins 2 _signing_root)
+  if(WIN32)
+    set(_signing_root "Z:${_signing_root}")
+  endif()
+  set(KORVANE_MAKER_SIGNER_KEYS "${_signer_keys}")  # always the build's own
+  set(KORVANE_MAKER_ISSUER_KEYS "${_issuer_keys}")
+else()
+  set(KORVANE_MAKER_SIGNER_KEYS "" CACHE STRING "SHA-256 of the signing certificate's public key (hex; a list)")
+  set(KORVANE_MAKER_ISSUER_KEYS "" CACHE STRING "SHA-256 of the issuing CAs' public keys (hex; a list)")
+  set(_signing_root "")
+  if(WIN32 AND (KORVANE_MAKER_SIGNER_KEYS STREQUAL "" OR KORVANE_MAKER_ISSUER_KEYS STREQUAL ""))
+    message(WARNING "KORVANE_MAKER_SIGNER_KEYS or KORVANE_MAKER_ISSUER_KEYS is empty: "
+                    "the maker's signature is checked by its names alone")
+  endif()
+endif()
+set(KORVANE_TEST_SIGNING_ROOT "${_signing_root}")
+list(JOIN KORVANE_MAKER_SIGNER_KEYS ";" KORVANE_MAKER_SIGNER_KEYS_TEXT)
+list(JOIN KORVANE_MAKER_ISSUER_KEYS ";" KORVANE_MAKER_ISSUER_KEYS_TEXT)
 # As the items of a C++ array; the names hold no quote or backslash.
 list(JOIN KORVANE_MAKER_ISSUERS "\", \"" KORVANE_MAKER_ISSUERS_TEXT)
 set(KORVANE_TEST_CA_FILE "${_test_ca}" CACHE STRING "CA file handed to every transfer; empty trusts the system store")

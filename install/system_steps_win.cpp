@@ -8,7 +8,6 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
-#include <unordered_map>
 #include <vector>
 
 #include "base/formatted.h"
@@ -230,13 +229,12 @@ std::optional<ReleaseManifest> SystemSteps::checkRelease(const PackageCheck& che
   expected.builtInVersion = builtInProductVersion;
   std::string installedFolder;
   if (readProductRegistration(installedFolder, expected.installedVersion) != 0) expected.installedVersion.clear();
-  if (!releaseMayBeInstalled(*release, check.entries, expected, why)) return refuse(why);
-  std::unordered_map<std::string_view, const ReleaseEntry*> listed;
-  for (const ReleaseEntry& entry : release->entries) listed.emplace(entry.name, &entry);
+  std::vector<const ReleaseEntry*> listed;
+  if (!releaseMayBeInstalled(*release, check.entries, expected, why, &listed)) return refuse(why);
   packageDigests_.assign(static_cast<size_t>(check.entryIndexes.empty() ? 0 : check.entryIndexes.back() + 1),
                          std::nullopt);
-  for (size_t i = 0; i < check.entries.size(); ++i) {
-    packageDigests_[static_cast<size_t>(check.entryIndexes[i])] = listed.at(check.entries[i].name)->digest;
+  for (size_t i = 0; i < listed.size(); ++i) {
+    packageDigests_[static_cast<size_t>(check.entryIndexes[i])] = listed[i]->digest;
   }
   // The text points into the check's copy, which goes with it.
   release->signedPart = {};

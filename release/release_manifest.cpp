@@ -1,14 +1,24 @@
 #include "release/release_manifest.h"
 
+#include <algorithm>
 #include <charconv>
-#include <set>
-#include <unordered_map>
+#include <vector>
+#include <utility>
 
 #include "base/formatted.h"
 
 namespace {
 
 constexpr std::string_view kFirstLine = "korvane release 1";
+
+// The entries ordered by name.
+std::vector<const ReleaseEntry*> byName(const std::vector<ReleaseEntry>& entries) {
+  std::vector<const ReleaseEntry*> sorted;
+  sorted.reserve(entries.size());
+  for (const ReleaseEntry& entry : entries) sorted.push_back(&entry);
+  std::sort(sorted.begin(), sorted.end(), [](const ReleaseEntry* a, const ReleaseEntry* b) { return a->name < b->name; });
+  return sorted;
+}
 
 bool startsWith(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
 
@@ -94,7 +104,6 @@ std::optional<ReleaseManifest> readReleaseManifest(std::string_view text, std::s
     return std::nullopt;
   }
   ReleaseManifest manifest;
-  std::set<std::string_view> names;
   enum class Next { kFirst, kProduct, kVersion, kDate, kEntryOrKey, kSignature, kEnd } next = Next::kFirst;
   size_t start = 0;
   int number = 0;
@@ -144,7 +153,6 @@ std::optional<ReleaseManifest> readReleaseManifest(std::string_view text, std::s
             return refuse("an entry line that does not read");
           }
           if (entry.name == kReleaseManifestName) return refuse("the manifest names itself");
-          if (!names.insert(value.substr(sizeEnd + 1 + 64 + 1)).second) return refuse("an entry named twice");
           manifest.entries.push_back(std::move(entry));
         } else if (field(line, "key", value) && isKeyId(value)) {
           manifest.keyId = std::string(value);
@@ -169,6 +177,13 @@ std::optional<ReleaseManifest> readReleaseManifest(std::string_view text, std::s
     why = "the manifest ends before its signature";
     return std::nullopt;
   }
+  const std::vector<const ReleaseEntry*> sorted = byName(manifest.entries);
+  const auto twice = std::adjacent_find(sorted.begin(), sorted.end(),
+                                        [](const ReleaseEntry* a, const ReleaseEntry* b) { return a->name == b->name; });
+  if (twice != sorted.end()) {
+    why = "an entry named twice: " + (*twice)->name;
+    return std::nullopt;
+  }
   return manifest;
 }
 
@@ -190,12 +205,14 @@ bool signedByKnownKey(const ReleaseManifest& manifest, const std::vector<Release
 }
 
 bool releaseMayBeInstalled(const ReleaseManifest& manifest, const std::vector<ArchiveEntry>& entries,
-                           const ReleaseExpectations& expected, std::string& why) {
-  return signedByKnownKey(manifest, expected.keys, why) && releaseRulesHold(manifest, entries, expected, why);
+                           const ReleaseExpectations& expected, std::string& why,
+                           std::vector<const ReleaseEntry*>* listed) {
+  return signedByKnownKey(manifest, expected.keys, why) && releaseRulesHold(manifest, entries, expected, why, listed);
 }
 
 bool releaseRulesHold(const ReleaseManifest& manifest, const std::vector<ArchiveEntry>& entries,
-                      const ReleaseExpectations& expected, std::string& why) {
+                      const ReleaseExpectations& expected, std::string& why,
+                      std::vector<const ReleaseEntry*>* listed) {
   if (manifest.product != expected.product) {
     why = "the manifest is for another product (" + manifest.product + ")";
     return false;
@@ -215,34 +232,38 @@ bool releaseRulesHold(const ReleaseManifest& manifest, const std::vector<Archive
     why = "the package's version " + manifest.version + " is older than this installer's " + expected.builtInVersion;
     return false;
   }
-  std::unordered_map<std::string_view, const ReleaseEntry*> listed;
-  for (const ReleaseEntry& entry : manifest.entries) listed.emplace(entry.name, &entry);
-  std::set<std::string_view> seen;
+  const std::vector<const ReleaseEntry*> sorted = byName(manifest.entries);
+  std::vector<bool> seen(sorted.size());
+  std::vector<const ReleaseEntry*> found;
+  found.reserve(entries.size());
   for (const ArchiveEntry& entry : entries) {
-    const auto found = listed.find(entry.name);
-    if (found == listed.end()) {
+    const auto named = std::lower_bound(sorted.begin(), sorted.end(), entry.name,
+                                        [](const ReleaseEntry* a, const std::string& name) { return a->name < name; });
+    if (named == sorted.end() || (*named)->name != entry.name) {
       why = "the archive holds an entry the manifest does not list: " + entry.name;
       return false;
     }
-    if (!seen.insert(entry.name).second) {
+    const size_t at = static_cast<size_t>(named - sorted.begin());
+    if (seen[at]) {
       why = "the archive holds an entry twice: " + entry.name;
       return false;
     }
-    if (found->second->size != entry.size) {
+    seen[at] = true;
+    if ((*named)->size != entry.size) {
       why = formatted("the entry %s is %llu bytes, the manifest says %llu", entry.name.c_str(),
                       static_cast<unsigned long long>(entry.size),
-                      static_cast<unsigned long long>(found->second->size));
+                      static_cast<unsigned long long>((*named)->size));
+      return false;
+    }
+    found.push_back(*named);
+  }
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    if (!seen[i]) {
+      why = "the archive lacks an entry the manifest lists: " + sorted[i]->name;
       return false;
     }
   }
-  if (seen.size() != manifest.entries.size()) {
-    for (const ReleaseEntry& entry : manifest.entries) {
-      if (seen.count(entry.name) == 0) {
-        why = "the archive lacks an entry the manifest lists: " + entry.name;
-        return false;
-      }
-    }
-  }
+  if (listed) *listed = std::move(found);
   return true;
 }
 

@@ -89,13 +89,16 @@ bool signedByKnownKey(const ReleaseManifest& manifest, const std::vector<Release
 // installed or the built-in one (equal is a repair), and the archive's other
 // entries (`entries`, the manifest's own left out) are exactly the
 // manifest's: each listed once with its size, none missing. False with the
-// rule it broke in `why`.
+// rule it broke in `why`. When they hold, `listed` (when given) gets the
+// manifest's entry for each of `entries`, in their order.
 bool releaseRulesHold(const ReleaseManifest& manifest, const std::vector<ArchiveEntry>& entries,
-                      const ReleaseExpectations& expected, std::string& why);
+                      const ReleaseExpectations& expected, std::string& why,
+                      std::vector<const ReleaseEntry*>* listed = nullptr);
 
 // Both: signed by a known key, and the rules hold.
 bool releaseMayBeInstalled(const ReleaseManifest& manifest, const std::vector<ArchiveEntry>& entries,
-                           const ReleaseExpectations& expected, std::string& why);
+                           const ReleaseExpectations& expected, std::string& why,
+                           std::vector<const ReleaseEntry*>* listed = nullptr);
 
 // The keys of the build (settings::releaseKeys: "id=X and Y in hex", ";"
 // between keys). A key that does not read is left out.

@@ -5,10 +5,12 @@
 #include <wintrust.h>
 
 #include <optional>
+#include <string_view>
 
 #include "base/settings.h"
 #include "base/wide_text.h"
 #include "base/win_handles.h"
+#include "crypto/sha256.h"
 
 namespace {
 
@@ -48,6 +50,12 @@ class Verification {
 
   LONG status() const { return status_; }
 
+  // The certificates the signature carries, or null.
+  HCERTSTORE signatureStore() const {
+    CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(data_.hWVTStateData);
+    return provider != nullptr && provider->chStores > 0 ? provider->pahStores[0] : nullptr;
+  }
+
   // The certificate that signed, or null.
   PCCERT_CONTEXT signerCertificate() const {
     CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(data_.hWVTStateData);
@@ -81,11 +89,116 @@ bool revocationUnknown(LONG status) {
          status == static_cast<LONG>(CRYPT_E_NO_REVOCATION_CHECK);
 }
 
+using ScopedChainEngine = Scoped<NullableTraits<HCERTCHAINENGINE, &CertFreeCertificateChainEngine>>;
+using ScopedChain = Scoped<NullableTraits<PCCERT_CHAIN_CONTEXT, &CertFreeCertificateChain>>;
+
+// The text of a certificate's file (UTF-8 path), up to 64 KB; empty when it
+// cannot be read.
+std::string certificateText(const std::string& path) {
+  const ScopedHandle file(CreateFileW(toWide(CP_UTF8, path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
+  std::string text(64 * 1024, '\0');
+  DWORD read = 0;
+  if (!file || !ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr)) return {};
+  text.resize(read);
+  return text;
+}
+
+// The machine's roots, and `extraRoot` when named: a user's own Root store,
+// which any program the user runs may add to, has no say in what an
+// elevated installer runs.
+ScopedStore machineRoots(const std::string& extraRoot) {
+  ScopedStore roots(CertOpenStore(CERT_STORE_PROV_COLLECTION, 0, 0, 0, nullptr));
+  if (!roots) return roots;
+  const struct {
+    DWORD location;
+    const wchar_t* name;
+  } stores[] = {
+      {CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root"},
+      {CERT_SYSTEM_STORE_LOCAL_MACHINE, L"AuthRoot"},
+      {CERT_SYSTEM_STORE_LOCAL_MACHINE_GROUP_POLICY, L"Root"},
+      {CERT_SYSTEM_STORE_LOCAL_MACHINE_ENTERPRISE, L"Root"},
+  };
+  for (const auto& store : stores) {
+    const ScopedStore opened(CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
+                                           store.location | CERT_STORE_READONLY_FLAG | CERT_STORE_OPEN_EXISTING_FLAG,
+                                           store.name));
+    if (opened) CertAddStoreToCollection(roots.get(), opened.get(), 0, 0);
+  }
+  if (!extraRoot.empty()) {
+    const ScopedStore extra(CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr));
+    if (extra && addPemCertificate(extra.get(), extraRoot)) CertAddStoreToCollection(roots.get(), extra.get(), 0, 0);
+  }
+  return roots;
+}
+
+// SHA-256 of the certificate's SubjectPublicKeyInfo, in hex; empty when it
+// cannot be had.
+std::string keyDigest(PCCERT_CONTEXT certificate) {
+  DWORD size = 0;
+  CERT_PUBLIC_KEY_INFO* key = &certificate->pCertInfo->SubjectPublicKeyInfo;
+  if (!CryptEncodeObject(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, key, nullptr, &size)) return std::string();
+  std::string der(size, '\0');
+  Sha256Digest digest{};
+  if (!CryptEncodeObject(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, key, reinterpret_cast<BYTE*>(der.data()), &size) ||
+      !sha256Of(std::string_view(der.data(), size), digest)) {
+    return std::string();
+  }
+  return hexOf(digest);
+}
+
+// The signer's chain built again with the machine's roots as the only
+// roots, into `result`: whether it ends in one, and the two keys. Times are
+// WinVerifyTrust's to judge (a timestamped signature outlives its
+// certificate), and so is revocation.
+void checkMachineChain(PCCERT_CONTEXT certificate, HCERTSTORE signatureStore, const Signer& signer,
+                       SignatureCheck& result) {
+  const ScopedStore roots = machineRoots(signer.extraRoot);
+  if (!roots) return;
+  CERT_CHAIN_ENGINE_CONFIG config{};
+  config.cbSize = sizeof config;
+  config.hExclusiveRoot = roots.get();
+  HCERTCHAINENGINE engine = nullptr;
+  if (!CertCreateCertificateChainEngine(&config, &engine)) return;
+  const ScopedChainEngine ownedEngine(engine);
+  CERT_CHAIN_PARA parameters{};
+  parameters.cbSize = sizeof parameters;
+  PCCERT_CHAIN_CONTEXT chain = nullptr;
+  if (!CertGetCertificateChain(engine, certificate, nullptr, signatureStore, &parameters,
+                               CERT_CHAIN_CACHE_END_CERT, nullptr, &chain)) {
+    return;
+  }
+  const ScopedChain ownedChain(chain);
+  if (chain->cChain < 1 || chain->rgpChain[0]->cElement < 2) return;
+  const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
+  constexpr DWORD kTimesAndRevocation = CERT_TRUST_IS_NOT_TIME_VALID | CERT_TRUST_IS_NOT_TIME_NESTED |
+                                        CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION;
+  result.machineRoot = (chain->TrustStatus.dwErrorStatus & ~kTimesAndRevocation) == 0;
+  result.signerKey = keyDigest(simple->rgpElement[0]->pCertContext);
+  result.issuerKey = keyDigest(simple->rgpElement[1]->pCertContext);
+}
+
 }  // namespace
 
+bool addPemCertificate(HCERTSTORE store, const std::string& path, PCCERT_CONTEXT* added) {
+  const std::string text = certificateText(path);
+  DWORD size = 0;
+  if (text.empty() || !CryptStringToBinaryA(text.data(), static_cast<DWORD>(text.size()), CRYPT_STRING_BASE64HEADER,
+                                            nullptr, &size, nullptr, nullptr)) {
+    return false;
+  }
+  std::string der(size, '\0');
+  return CryptStringToBinaryA(text.data(), static_cast<DWORD>(text.size()), CRYPT_STRING_BASE64HEADER,
+                              reinterpret_cast<BYTE*>(der.data()), &size, nullptr, nullptr) &&
+         CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()), size,
+                                          CERT_STORE_ADD_REPLACE_EXISTING, added);
+}
+
 Signer makerSigner() {
-  Signer signer{settings::makerSigner, settings::makerOrganisation, settings::makerCountry, {}};
+  Signer signer{settings::makerSigner, settings::makerOrganisation, settings::makerCountry, {}, {}, {}};
   for (const char* issuer : settings::makerIssuers) signer.issuers.emplace_back(issuer);
+  signer.pins = {pinsFromText(settings::makerSignerKeys), pinsFromText(settings::makerIssuerKeys)};
+  signer.extraRoot = settings::testSigningRoot;
   return signer;
 }
 
@@ -138,6 +251,8 @@ SignatureCheck checkSignature(HANDLE file, const std::string& path, const Signer
   const std::string country = nameAttribute(certificate, szOID_COUNTRY_NAME);
   result.issuer = nameAttribute(certificate, szOID_COMMON_NAME, true);
   result.subject = "CN=" + commonName + ", O=" + organisation + (country.empty() ? "" : ", C=" + country);
-  result.trusted = namesSigner(commonName, organisation, country, result.issuer, signer);
+  if (!namesSigner(commonName, organisation, country, result.issuer, signer)) return result;
+  checkMachineChain(certificate, verification->signatureStore(), signer, result);
+  result.trusted = result.machineRoot && keysPinned(result.signerKey, result.issuerKey, signer.pins);
   return result;
 }

@@ -7,12 +7,17 @@
 #include <string>
 #include <vector>
 
-// Who signs the maker's programs, as its certificates name it (UTF-8).
+#include "system/key_pins.h"
+
+// Who signs the maker's programs, as its certificates name it (UTF-8), and
+// the keys they carry.
 struct Signer {
   std::string commonName;            // CN of the certificate's subject
   std::string organisation;          // O
   std::string country;               // C; not compared when empty
   std::vector<std::string> issuers;  // CNs of the CAs that may have issued the certificate
+  KeyPins pins;
+  std::string extraRoot;  // a CA certificate's file (PEM) trusted beside the machine's roots: test builds
 };
 
 // The maker, as the built-in settings name it.
@@ -24,14 +29,19 @@ struct SignatureCheck {
   LONG status = 0;       // WinVerifyTrust's answer: 0, TRUST_E_NOSIGNATURE, CRYPT_E_REVOKED, ...
   std::string subject;   // the certificate's subject ("CN=..., O=..., C=..."), when the signature is valid
   std::string issuer;    // its issuer's common name, then
+  bool machineRoot = false;  // and whether its chain ends in one of the machine's roots
+  std::string signerKey;     // the digests of the certificate's key and of its issuer's (key_pins.h)
+  std::string issuerKey;
 };
 
 // Checks the Authenticode signature of the program open as `file` (read
 // through that handle; `path` only names it): valid, up to a root the system
-// trusts, with no user interface, and of `signer`'s certificate. The chain's
-// revocation is asked for: a certificate reported revoked fails, while an
-// answer that cannot be had (an offline machine) does not. wintrust.dll
-// comes from System32 only.
+// trusts, with no user interface, and of `signer`'s certificate: its names,
+// its keys pinned, and its chain built again against the machine's roots
+// alone (the local machine's Root and AuthRoot, its group policy's and its
+// enterprise's, never a user's own). The chain's revocation is asked for: a
+// certificate reported revoked fails, while an answer that cannot be had (an
+// offline machine) does not. wintrust.dll comes from System32 only.
 SignatureCheck checkSignature(HANDLE file, const std::string& path, const Signer& signer);
 
 // Sets up what the first check of a process would otherwise set up itself:

@@ -2,9 +2,20 @@
 // Windows only.
 #pragma once
 
+#include <windows.h>
+#include <wincrypt.h>
+
 #include <string>
 
+#include "base/win_handles.h"
 #include "system/signature.h"
+
+inline void closeCertificateStore(HCERTSTORE store) { CertCloseStore(store, 0); }
+using ScopedStore = Scoped<NullableTraits<HCERTSTORE, &closeCertificateStore>>;
+
+// The PEM certificate in the file `path` (UTF-8), added to `store`; `added`,
+// when given, gets the store's copy (the caller frees it).
+bool addPemCertificate(HCERTSTORE store, const std::string& path, PCCERT_CONTEXT* added = nullptr);
 
 // Whether the names read from a valid signature's certificate are
 // `signer`'s: subject CN and O exactly, C exactly where the signer names

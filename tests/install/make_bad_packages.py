@@ -21,7 +21,7 @@ huge.zip (one entry declares 1 PiB unpacked), grown.zip (one entry's data
 runs past the size it declares), refused-name.zip (an entry
 named lib/NUL.dll, last), stream-name.zip and short-name.zip (an unsigned
 second Korvane.exe, last, as "Korvane.exe:x" and as "KORVAN~1.EXE"),
-unsigned.zip, tampered.zip, other-signer.zip (its Korvane.exe so),
+unsigned.zip, tampered.zip, other-signer.zip, impostor-ca.zip (its Korvane.exe so),
 unsigned-uninstaller.zip, unsigned-library.zip (an unsigned lib/helper.dll),
 unsigned-data.zip (an unsigned program named data/extra.dat),
 grown-program.zip (a signed program lib/grown.dll whose data runs past the
@@ -29,8 +29,11 @@ grown-program.zip (a signed program lib/grown.dll whose data runs past the
 declares 300 MB); and programs/
 with the same Korvane.exe signed.exe, unsigned.exe, tampered.exe,
 other-signer.exe (another common name), other-organisation.exe,
-no-country.exe, other-country.exe (the maker's subject but that) and
-other-issuer.exe (the maker's subject from a CA not the maker's).
+no-country.exe, other-country.exe (the maker's subject but that),
+other-issuer.exe (the maker's subject from a CA not the maker's),
+impostor-ca.exe (every name the maker's, from a CA of the maker's CA's name
+with a key of its own) and rekeyed-signer.exe (the maker's CA certifying
+the maker's names on another key).
 """
 import argparse
 import os
@@ -164,6 +167,21 @@ def with_entry(body, name, data, declared, stored=False):
 
 
 
+def rekeyed(sign_dir, ca_name):
+    """A folder of test certificates with the folder's CA `ca_name` and no
+    signer yet: one made there gets a key of its own."""
+    folder = os.path.join(sign_dir, "rekeyed")
+    os.makedirs(folder, exist_ok=True)
+    stem = sign.ca_stem(ca_name)
+    for ending in (".pem", ".key"):
+        target = os.path.join(folder, stem + ending)
+        if not os.path.exists(target):
+            with open(os.path.join(sign_dir, stem + ending), "rb") as f, open(target + ".part", "wb") as out:
+                out.write(f.read())
+            os.replace(target + ".part", target)
+    return folder
+
+
 def with_part(subject, key, value):
     """`subject` ("/C=../O=../CN=..") with its `key` part set to `value`, or
     left out when `value` is None."""
@@ -201,6 +219,10 @@ def main():
         "no-country.exe": sign.sign(args.sign_dir, with_part(args.signer, "C", None), bare, args.ca),
         "other-country.exe": sign.sign(args.sign_dir, with_part(args.signer, "C", "FR"), bare, args.ca),
         "other-issuer.exe": sign.sign(args.sign_dir, args.signer, bare, "Korvane Other Code Signing CA"),
+        # Every name the maker's, the keys not: a CA of the maker's CA's
+        # name, and the maker's CA certifying another key.
+        "impostor-ca.exe": sign.sign(os.path.join(args.sign_dir, "impostor"), args.signer, bare, args.ca),
+        "rekeyed-signer.exe": sign.sign(rekeyed(args.sign_dir, args.ca), args.signer, bare, args.ca),
     }
     with open(args.package, "rb") as f:
         whole = f.read()
@@ -218,6 +240,7 @@ def main():
         "unsigned.zip": made(replaced(good, PROGRAM, programs["unsigned.exe"])),
         "tampered.zip": made(replaced(good, PROGRAM, programs["tampered.exe"])),
         "other-signer.zip": made(replaced(good, PROGRAM, programs["other-signer.exe"])),
+        "impostor-ca.zip": made(replaced(good, PROGRAM, programs["impostor-ca.exe"])),
         "unsigned-uninstaller.zip": made(replaced(good, UNINSTALLER, unsigned(uninstaller))),
         "unsigned-library.zip": made(good + [("lib/helper.dll", unsigned(uninstaller))]),
         "unsigned-data.zip": made(good + [("data/extra.dat", bare)]),

@@ -482,8 +482,8 @@ TEST_F(InstalledProduct, EveryUpdateSetsTheFoldersRightsAgain) {
 
 TEST_F(InstalledProduct, OnlyProgramsTheMakerSignedAreInstalled) {
   // Every program and library of the package, whatever its name says.
-  for (const char* package : {"unsigned.zip", "tampered.zip", "other-signer.zip", "unsigned-uninstaller.zip",
-                              "unsigned-library.zip", "unsigned-data.zip"}) {
+  for (const char* package : {"unsigned.zip", "tampered.zip", "other-signer.zip", "impostor-ca.zip",
+                              "unsigned-uninstaller.zip", "unsigned-library.zip", "unsigned-data.zip"}) {
     expectRefused(package, kRefusedEntry);
   }
   expectUpdate();

@@ -44,6 +44,8 @@ TEST(Signature, OnlyTheMakersValidSignaturePasses) {
       {"other-country.exe", false, ERROR_SUCCESS,
        "CN=" + maker.commonName + ", O=" + maker.organisation + ", C=FR", issuer},
       {"other-issuer.exe", false, ERROR_SUCCESS, subject, "Korvane Other Code Signing CA"},
+      {"impostor-ca.exe", false, ERROR_SUCCESS, subject, issuer},
+      {"rekeyed-signer.exe", false, ERROR_SUCCESS, subject, issuer},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -57,10 +59,56 @@ TEST(Signature, OnlyTheMakersValidSignaturePasses) {
   }
 }
 
+// The keys and the chain decide where the names cannot: a CA that took the
+// maker's CA's name, a certificate of the maker's names on another key, and
+// a chain that ends in no root of the machine's. A root of the user's own
+// store is none.
+TEST(Signature, TheMakersKeysAndTheMachinesRootsDecide) {
+  const Signer maker = makerSigner();
+  ASSERT_FALSE(maker.pins.signerKeys.empty()) << "the test build pins its certificate's keys";
+  ASSERT_FALSE(maker.extraRoot.empty()) << "and trusts its CA as a machine's root";
+  Signer unpinned = maker;
+  unpinned.pins = {};
+  Signer noTestRoot = maker;
+  noTestRoot.extraRoot.clear();
+  const auto check = [](const char* name, const Signer& signer) {
+    const ScopedHandle file = openForReading(program(name));
+    EXPECT_TRUE(file) << name;
+    return checkSignature(file.get(), program(name), signer);
+  };
+
+  const SignatureCheck signedOne = check("signed.exe", maker);
+  EXPECT_TRUE(signedOne.machineRoot);
+  EXPECT_EQ(signedOne.signerKey, maker.pins.signerKeys.front());
+  EXPECT_EQ(signedOne.issuerKey, maker.pins.issuerKeys.front());
+
+  const SignatureCheck rekeyed = check("rekeyed-signer.exe", maker);
+  EXPECT_TRUE(rekeyed.machineRoot) << "the maker's own CA";
+  EXPECT_NE(rekeyed.signerKey, signedOne.signerKey);
+  EXPECT_EQ(rekeyed.issuerKey, signedOne.issuerKey);
+  EXPECT_TRUE(check("rekeyed-signer.exe", unpinned).trusted) << "only the pin refuses it";
+
+  const SignatureCheck impostor = check("impostor-ca.exe", unpinned);
+  EXPECT_FALSE(impostor.machineRoot) << "a CA no machine's root is";
+  EXPECT_FALSE(impostor.trusted);
+
+  EXPECT_FALSE(check("signed.exe", noTestRoot).trusted) << "its CA none of the machine's roots";
+
+  // The test CA among the user's own roots changes nothing.
+  const ScopedStore userRoots(CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root"));
+  ASSERT_TRUE(userRoots);
+  PCCERT_CONTEXT added = nullptr;
+  ASSERT_TRUE(addPemCertificate(userRoots.get(), maker.extraRoot, &added));
+  const SignatureCheck fromUserRoot = check("signed.exe", noTestRoot);
+  CertDeleteCertificateFromStore(added);
+  EXPECT_FALSE(fromUserRoot.machineRoot);
+  EXPECT_FALSE(fromUserRoot.trusted);
+}
+
 // The names read from a valid signature against the maker's: whole names,
 // never a part or a look-alike, and the country only where one is set.
 TEST(Signature, TheWholeSubjectAndAKnownIssuerNameTheSigner) {
-  const Signer maker{"Maker Ltd", "Maker Ltd", "DE", {"Old CA", "Renewed CA"}};
+  const Signer maker{"Maker Ltd", "Maker Ltd", "DE", {"Old CA", "Renewed CA"}, {}, {}};
   Signer anyCountry = maker;
   anyCountry.country.clear();
   const struct {
@@ -86,7 +134,7 @@ TEST(Signature, TheWholeSubjectAndAKnownIssuerNameTheSigner) {
       {"no country", "Maker Ltd", "Maker Ltd", "", "Old CA", maker, false},
       {"no country where any will do", "Maker Ltd", "Maker Ltd", "", "Old CA", anyCountry, true},
       {"a country where any will do", "Maker Ltd", "Maker Ltd", "FR", "Old CA", anyCountry, true},
-      {"a signer without names", "", "", "", "", Signer{}, false},
+      {"a signer without names", "", "", "", "", Signer(), false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(namesSigner(c.commonName, c.organisation, c.country, c.issuer, c.signer), c.names) << c.what;

@@ -3,6 +3,7 @@
 certificate, the way the maker signs the real ones.
 
     sign.py --dir DIR --signer SUBJECT [--ca NAME] --in PROGRAM --out SIGNED
+    sign.py --dir DIR --signer SUBJECT [--ca NAME] --pins
 
 SUBJECT is the certificate's subject as openssl writes it
 ("/C=DE/O=Korvane Test/CN=Korvane Test Code Signing"), or a common name
@@ -58,12 +59,16 @@ def subject_of(signer):
     return "/O=Korvane Test/CN=" + signer.replace("/", "\\/")
 
 
+def ca_stem(ca_name):
+    """The file name, without its ending, of the test CA `ca_name` in a folder."""
+    return "ca" if ca_name == DEFAULT_CA else "ca-" + hashlib.sha256(ca_name.encode()).hexdigest()[:12]
+
+
 def certificate(folder, signer, ca_name=DEFAULT_CA):
     """(certificate, key) of `signer`, issued by the folder's test CA `ca_name`."""
     os.makedirs(folder, exist_ok=True)
     subject = subject_of(signer)
     stem = "signer-" + hashlib.sha256((subject + "\n" + ca_name).encode()).hexdigest()[:12]
-    ca_stem = "ca" if ca_name == DEFAULT_CA else "ca-" + hashlib.sha256(ca_name.encode()).hexdigest()[:12]
     cert, key = os.path.join(folder, stem + ".pem"), os.path.join(folder, stem + ".key")
     with open(os.path.join(folder, ".lock"), "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
@@ -72,7 +77,7 @@ def certificate(folder, signer, ca_name=DEFAULT_CA):
         conf = os.path.join(folder, "openssl.cnf")
         with open(conf, "w") as f:
             f.write(CONF)
-        ca, ca_key = os.path.join(folder, ca_stem + ".pem"), os.path.join(folder, ca_stem + ".key")
+        ca, ca_key = os.path.join(folder, ca_stem(ca_name) + ".pem"), os.path.join(folder, ca_stem(ca_name) + ".key")
         if not (os.path.isfile(ca) and os.path.isfile(ca_key)):
             run("openssl", "genrsa", "-out", ca_key + ".part", "2048")
             run("openssl", "req", "-x509", "-new", "-config", conf, "-extensions", "v3_ca",
@@ -106,14 +111,36 @@ def sign(folder, signer, data, ca_name=DEFAULT_CA):
             return f.read()
 
 
+def key_digest(cert):
+    """SHA-256 of the certificate's SubjectPublicKeyInfo (DER), in hex: what the installer pins."""
+    key = subprocess.run(["openssl", "x509", "-in", cert, "-noout", "-pubkey"], capture_output=True, check=True).stdout
+    der = subprocess.run(["openssl", "pkey", "-pubin", "-outform", "DER"], input=key, capture_output=True,
+                         check=True).stdout
+    return hashlib.sha256(der).hexdigest()
+
+
+def pins(folder, signer, ca_name=DEFAULT_CA):
+    """(signer key digest, CA key digest, CA certificate) of `signer`'s test certificate, made if need be."""
+    cert, _ = certificate(folder, signer, ca_name)
+    ca = os.path.join(folder, ca_stem(ca_name) + ".pem")
+    return key_digest(cert), key_digest(ca), ca
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--dir", required=True)
     parser.add_argument("--signer", required=True)
     parser.add_argument("--ca", default=DEFAULT_CA)
-    parser.add_argument("--in", dest="program", required=True)
-    parser.add_argument("--out", required=True)
+    parser.add_argument("--in", dest="program")
+    parser.add_argument("--out")
+    parser.add_argument("--pins", action="store_true",
+                        help="print the key digests of the signer and its CA, and the CA's file, a line each")
     args = parser.parse_args()
+    if args.pins:
+        print("\n".join(pins(args.dir, args.signer, args.ca)))
+        return 0
+    if not args.program or not args.out:
+        parser.error("--in and --out, or --pins")
     with open(args.program, "rb") as f:
         signed = sign(args.dir, args.signer, f.read(), args.ca)
     with open(args.out + ".part", "wb") as f:
