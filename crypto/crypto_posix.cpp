@@ -1,4 +1,4 @@
-// SHA-256 and P-256 through OpenSSL, for the native build.
+// The P-256 signature check through OpenSSL, for the native build.
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
@@ -11,7 +11,6 @@
 
 namespace {
 
-using ScopedDigestContext = Scoped<PointerTraits<EVP_MD_CTX, EVP_MD_CTX_free>>;
 using ScopedKey = Scoped<PointerTraits<EVP_PKEY, EVP_PKEY_free>>;
 using ScopedKeyContext = Scoped<PointerTraits<EVP_PKEY_CTX, EVP_PKEY_CTX_free>>;
 using ScopedSignature = Scoped<PointerTraits<ECDSA_SIG, ECDSA_SIG_free>>;
@@ -24,31 +23,6 @@ constexpr unsigned char kSpkiHead[] = {0x30, 0x59, 0x30, 0x13, 0x06, 0x07, 0x2A,
                                        0x07, 0x03, 0x42, 0x00, 0x04};
 
 }  // namespace
-
-struct Sha256::State {
-  ScopedDigestContext context;
-  bool failed = false;
-};
-
-Sha256::Sha256() : state_(std::make_unique<State>()) {
-  state_->context.reset(EVP_MD_CTX_new());
-  state_->failed = !state_->context || EVP_DigestInit_ex(state_->context.get(), EVP_sha256(), nullptr) != 1;
-}
-
-Sha256::~Sha256() = default;
-
-bool Sha256::ok() const { return !state_->failed; }
-
-void Sha256::add(const void* data, size_t size) {
-  if (!state_->failed && size > 0 && EVP_DigestUpdate(state_->context.get(), data, size) != 1) state_->failed = true;
-}
-
-bool Sha256::finish(Sha256Digest& digest) {
-  if (state_->failed) return false;
-  state_->failed = true;
-  unsigned int length = 0;
-  return EVP_DigestFinal_ex(state_->context.get(), digest.data(), &length) == 1 && length == digest.size();
-}
 
 bool verifyP256(const P256PublicKey& key, const Sha256Digest& digest, const P256Signature& signature) {
   std::vector<unsigned char> spki(kSpkiHead, kSpkiHead + sizeof kSpkiHead);

@@ -1,4 +1,4 @@
-// SHA-256 and P-256 through BCrypt.
+// The P-256 signature check through BCrypt.
 #include <windows.h>
 
 #include <bcrypt.h>
@@ -17,43 +17,9 @@ bool succeeded(NTSTATUS status) { return status >= 0; }
 NTSTATUS closeProvider(BCRYPT_ALG_HANDLE provider) { return BCryptCloseAlgorithmProvider(provider, 0); }
 
 using ScopedProvider = Scoped<NullableTraits<BCRYPT_ALG_HANDLE, &closeProvider>>;
-using ScopedHash = Scoped<NullableTraits<BCRYPT_HASH_HANDLE, &BCryptDestroyHash>>;
 using ScopedCryptKey = Scoped<NullableTraits<BCRYPT_KEY_HANDLE, &BCryptDestroyKey>>;
 
 }  // namespace
-
-struct Sha256::State {
-  ScopedProvider provider;
-  ScopedHash hash;
-  bool failed = false;
-};
-
-Sha256::Sha256() : state_(std::make_unique<State>()) {
-  if (!succeeded(BCryptOpenAlgorithmProvider(state_->provider.receive(), BCRYPT_SHA256_ALGORITHM, nullptr, 0)) ||
-      !succeeded(BCryptCreateHash(state_->provider.get(), state_->hash.receive(), nullptr, 0, nullptr, 0, 0))) {
-    state_->failed = true;
-  }
-}
-
-Sha256::~Sha256() = default;
-
-bool Sha256::ok() const { return !state_->failed; }
-
-void Sha256::add(const void* data, size_t size) {
-  auto* bytes = static_cast<UCHAR*>(const_cast<void*>(data));
-  while (!state_->failed && size > 0) {
-    const ULONG piece = size > 0x40000000 ? 0x40000000 : static_cast<ULONG>(size);
-    if (!succeeded(BCryptHashData(state_->hash.get(), bytes, piece, 0))) state_->failed = true;
-    bytes += piece;
-    size -= piece;
-  }
-}
-
-bool Sha256::finish(Sha256Digest& digest) {
-  if (state_->failed) return false;
-  state_->failed = true;  // used up either way
-  return succeeded(BCryptFinishHash(state_->hash.get(), digest.data(), static_cast<ULONG>(digest.size()), 0));
-}
 
 bool verifyP256(const P256PublicKey& key, const Sha256Digest& digest, const P256Signature& signature) {
   ScopedProvider provider;

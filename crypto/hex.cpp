@@ -43,9 +43,3 @@ std::string hexOf(const Sha256Digest& digest) {
 bool digestFromHex(std::string_view hex, Sha256Digest& digest) { return bytesFromHex(hex, digest); }
 
 bool p256FromHex(std::string_view hex, std::array<uint8_t, 64>& bytes) { return bytesFromHex(hex, bytes); }
-
-bool sha256Of(std::string_view bytes, Sha256Digest& digest) {
-  Sha256 hash;
-  hash.add(bytes.data(), bytes.size());
-  return hash.finish(digest);
-}

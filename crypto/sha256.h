@@ -1,6 +1,5 @@
-// SHA-256, fed piece by piece: the system's own on Windows (BCrypt, which
-// uses the processor's SHA instructions where it has them), OpenSSL's
-// natively. Portable interface.
+// SHA-256, fed piece by piece: our own, on the processor's SHA instructions
+// where it has them (crypto/sha256.cpp). Portable.
 #pragma once
 
 #include <array>
@@ -19,12 +18,11 @@ class Sha256 {
   Sha256(const Sha256&) = delete;
   Sha256& operator=(const Sha256&) = delete;
 
-  // False when the system gave no hash object: add() then does nothing and
-  // finish() fails.
+  // False once finished: add() then does nothing and finish() fails.
   bool ok() const;
   void add(const void* data, size_t size);
-  // The digest of everything added; the object is used up. False when the
-  // system failed along the way.
+  // The digest of everything added; the object is used up. False when it
+  // already was.
   bool finish(Sha256Digest& digest);
 
  private:
@@ -32,7 +30,7 @@ class Sha256 {
   std::unique_ptr<State> state_;
 };
 
-// The digest of `bytes` in one go; false as for Sha256.
+// The digest of `bytes` in one go.
 bool sha256Of(std::string_view bytes, Sha256Digest& digest);
 
 // Lower-case hex, and back (exactly 64 hex digits, either case).

@@ -17,6 +17,7 @@
 #include "rollback/update_backup.h"
 #include "rollback/update_points.h"
 #include "service/download.h"
+#include "system/signature.h"
 #include "system/worker_thread.h"
 
 struct PackageCheck;
@@ -84,6 +85,8 @@ class SystemSteps final : public InstallSteps {
 
  private:
   void awaitSignatureChecks();
+  // The maker, its roots open: the set-up's, or made now without one.
+  const Signer& maker();
   std::optional<ReleaseManifest> checkRelease(const PackageCheck& check, const std::string& announcedVersion);
   // Whether `size` more bytes of the package are welcome; logs why not.
   bool packageMayGrow(size_t size);
@@ -100,8 +103,10 @@ class SystemSteps final : public InstallSteps {
   HeldFile package_;
   UpdateBackup backup_;
   // The signature checks' set-up, done beside the download instead of
-  // after it; joined before the first check and on every way out.
+  // after it; joined before the first check and on every way out. It opens
+  // the maker's roots once for all the checks of the run.
   WorkerThread signaturesPrepared_;
+  Signer maker_;
   int pauseLimit_ = INT_MAX;
   UpdatePointHook updatePoints_;
   DownloadOptions downloadOptions_;

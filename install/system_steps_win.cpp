@@ -57,8 +57,8 @@ uint64_t freeSpaceFor(std::string folder) {
 
 // Whether the program open as `file` carries the maker's valid signature;
 // `why` says what was found otherwise.
-bool isMakersSignature(HANDLE file, const std::string& path, std::string& why) {
-  const SignatureCheck signature = checkSignature(file, path, makerSigner());
+bool isMakersSignature(HANDLE file, const std::string& path, const Signer& maker, std::string& why) {
+  const SignatureCheck signature = checkSignature(file, path, maker);
   if (signature.trusted) return true;
   why = formatted("not signed by the maker (WinVerifyTrust 0x%08lX%s%s%s%s)",
                   static_cast<unsigned long>(signature.status), signature.subject.empty() ? "" : ", signer ",
@@ -71,7 +71,7 @@ bool isMakersSignature(HANDLE file, const std::string& path, std::string& why) {
 // signed; `why` says what was found otherwise. It is unpacked into a file of
 // the run, held while its signature is checked, then deleted; the program
 // installed is unpacked again from the same held package.
-bool isMakersProgram(PackageCheck& check, int32_t index, std::string& why) {
+bool isMakersProgram(PackageCheck& check, int32_t index, const Signer& maker, std::string& why) {
   // A copy of a few bytes that inflate a thousandfold would fill the disk.
   ZipEntry entry;
   if (getZipEntry(check.archive, index, entry) != kZipOk) {
@@ -101,7 +101,7 @@ bool isMakersProgram(PackageCheck& check, int32_t index, std::string& why) {
     why = overran ? "its data runs past its declared size" : "its data cannot be read";
     return false;
   }
-  return isMakersSignature(copy.handle(), copy.path(), why);
+  return isMakersSignature(copy.handle(), copy.path(), maker, why);
 }
 
 }  // namespace
@@ -118,6 +118,12 @@ void SystemSteps::awaitSignatureChecks() {
   signaturesPrepared_.join();
 }
 
+const Signer& SystemSteps::maker() {
+  awaitSignatureChecks();
+  if (!maker_.roots) maker_ = makerSigner();
+  return maker_;
+}
+
 Result SystemSteps::reportStart() { return reportInstallStart(kSystemText, log_); }
 
 Result SystemSteps::reportEnd(int status, const std::string& text, int elapsedSeconds) {
@@ -130,7 +136,12 @@ Result SystemSteps::checkVersion(std::string& address, std::string& version) {
 
 Result SystemSteps::download(const std::string& address, const PercentReport& progress) {
   // Without a thread the set-up is left to the first check.
-  if (!signaturesPrepared_.joinable()) static_cast<void>(signaturesPrepared_.start(prepareSignatureChecks));
+  if (!signaturesPrepared_.joinable() && !maker_.roots) {
+    static_cast<void>(signaturesPrepared_.start([this] {
+      prepareSignatureChecks();
+      maker_ = makerSigner();
+    }));
+  }
   // The package is made under a name nobody can foretell, new (never over
   // or through what is there), on its first bytes, and stays held by us
   // from then until it is deleted. A name taken already fails the transfer;
@@ -198,7 +209,7 @@ Result SystemSteps::checkPackage(const std::string& productFolder, const std::st
   }
   for (const int32_t program : programs) {
     std::string why;
-    if (!isMakersProgram(check, program, why)) {
+    if (!isMakersProgram(check, program, maker(), why)) {
       if (log_) log_(formatted("package refused: entry %d: %s", static_cast<int>(program), why.c_str()));
       return Result::failure(ErrorCode::kPackageRefused, kEntryErrorText);
     }
@@ -296,7 +307,7 @@ Result SystemSteps::checkInstalledPrograms(const std::string& productFolder) {
       why = formatted("cannot be held (Win32 error %lu)", GetLastError());
     } else if ((information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
       why = "not a file";
-    } else if (isMakersSignature(held.get(), path, why)) {
+    } else if (isMakersSignature(held.get(), path, maker(), why)) {
       continue;
     }
     if (log_) log_(formatted("installed %s refused: %s", name, why.c_str()));
@@ -372,7 +383,7 @@ std::string SystemSteps::keepUninstaller(const std::string& productFolder, std::
                                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!held) {
       why = formatted("its copy cannot be held (Win32 error %lu)", GetLastError());
-    } else if (isMakersSignature(held.get(), fresh, why)) {
+    } else if (isMakersSignature(held.get(), fresh, maker(), why)) {
       why.clear();
     }
   }

@@ -104,34 +104,6 @@ std::string certificateText(const std::string& path) {
   return text;
 }
 
-// The machine's roots, and `extraRoot` when named: a user's own Root store,
-// which any program the user runs may add to, has no say in what an
-// elevated installer runs.
-ScopedStore machineRoots(const std::string& extraRoot) {
-  ScopedStore roots(CertOpenStore(CERT_STORE_PROV_COLLECTION, 0, 0, 0, nullptr));
-  if (!roots) return roots;
-  const struct {
-    DWORD location;
-    const wchar_t* name;
-  } stores[] = {
-      {CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root"},
-      {CERT_SYSTEM_STORE_LOCAL_MACHINE, L"AuthRoot"},
-      {CERT_SYSTEM_STORE_LOCAL_MACHINE_GROUP_POLICY, L"Root"},
-      {CERT_SYSTEM_STORE_LOCAL_MACHINE_ENTERPRISE, L"Root"},
-  };
-  for (const auto& store : stores) {
-    const ScopedStore opened(CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
-                                           store.location | CERT_STORE_READONLY_FLAG | CERT_STORE_OPEN_EXISTING_FLAG,
-                                           store.name));
-    if (opened) CertAddStoreToCollection(roots.get(), opened.get(), 0, 0);
-  }
-  if (!extraRoot.empty()) {
-    const ScopedStore extra(CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr));
-    if (extra && addPemCertificate(extra.get(), extraRoot)) CertAddStoreToCollection(roots.get(), extra.get(), 0, 0);
-  }
-  return roots;
-}
-
 // SHA-256 of the certificate's SubjectPublicKeyInfo, in hex; empty when it
 // cannot be had.
 std::string keyDigest(PCCERT_CONTEXT certificate) {
@@ -153,11 +125,10 @@ std::string keyDigest(PCCERT_CONTEXT certificate) {
 // certificate), and so is revocation.
 void checkMachineChain(PCCERT_CONTEXT certificate, HCERTSTORE signatureStore, const Signer& signer,
                        SignatureCheck& result) {
-  const ScopedStore roots = machineRoots(signer.extraRoot);
-  if (!roots) return;
+  if (!signer.roots || signer.roots->store() == nullptr) return;
   CERT_CHAIN_ENGINE_CONFIG config{};
   config.cbSize = sizeof config;
-  config.hExclusiveRoot = roots.get();
+  config.hExclusiveRoot = signer.roots->store();
   HCERTCHAINENGINE engine = nullptr;
   if (!CertCreateCertificateChainEngine(&config, &engine)) return;
   const ScopedChainEngine ownedEngine(engine);
@@ -194,11 +165,39 @@ bool addPemCertificate(HCERTSTORE store, const std::string& path, PCCERT_CONTEXT
                                           CERT_STORE_ADD_REPLACE_EXISTING, added);
 }
 
+MachineRoots::MachineRoots(const std::string& extraRoot)
+    : store_(CertOpenStore(CERT_STORE_PROV_COLLECTION, 0, 0, 0, nullptr)) {
+  if (store_ == nullptr) return;
+  const struct {
+    DWORD location;
+    const wchar_t* name;
+  } stores[] = {
+      {CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root"},
+      {CERT_SYSTEM_STORE_LOCAL_MACHINE, L"AuthRoot"},
+      {CERT_SYSTEM_STORE_LOCAL_MACHINE_GROUP_POLICY, L"Root"},
+      {CERT_SYSTEM_STORE_LOCAL_MACHINE_ENTERPRISE, L"Root"},
+  };
+  for (const auto& store : stores) {
+    const ScopedStore opened(CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
+                                           store.location | CERT_STORE_READONLY_FLAG | CERT_STORE_OPEN_EXISTING_FLAG,
+                                           store.name));
+    if (opened) CertAddStoreToCollection(store_, opened.get(), 0, 0);
+  }
+  if (!extraRoot.empty()) {
+    const ScopedStore extra(CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr));
+    if (extra && addPemCertificate(extra.get(), extraRoot)) CertAddStoreToCollection(store_, extra.get(), 0, 0);
+  }
+}
+
+MachineRoots::~MachineRoots() {
+  if (store_ != nullptr) closeCertificateStore(store_);
+}
+
 Signer makerSigner() {
   Signer signer{settings::makerSigner, settings::makerOrganisation, settings::makerCountry, {}, {}, {}};
   for (const char* issuer : settings::makerIssuers) signer.issuers.emplace_back(issuer);
   signer.pins = {pinsFromText(settings::makerSignerKeys), pinsFromText(settings::makerIssuerKeys)};
-  signer.extraRoot = settings::testSigningRoot;
+  signer.roots = std::make_shared<const MachineRoots>(settings::testSigningRoot);
   return signer;
 }
 

@@ -4,10 +4,32 @@
 
 #include <windows.h>
 
+#include <wincrypt.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "system/key_pins.h"
+
+// The roots a chain of the maker's may end in: the machine's own (the local
+// machine's Root and AuthRoot, its group policy's and its enterprise's,
+// never a user's Root store, which any program the user runs may add to),
+// and `extraRoot` when named (a CA certificate's file, PEM: test builds).
+// Opened once for all the checks of a run: under Wine opening them costs
+// some 40 ms.
+class MachineRoots {
+ public:
+  explicit MachineRoots(const std::string& extraRoot);
+  ~MachineRoots();
+  MachineRoots(const MachineRoots&) = delete;
+  MachineRoots& operator=(const MachineRoots&) = delete;
+
+  HCERTSTORE store() const { return store_; }  // null when none could be opened
+
+ private:
+  HCERTSTORE store_ = nullptr;
+};
 
 // Who signs the maker's programs, as its certificates name it (UTF-8), and
 // the keys they carry.
@@ -17,10 +39,11 @@ struct Signer {
   std::string country;               // C; not compared when empty
   std::vector<std::string> issuers;  // CNs of the CAs that may have issued the certificate
   KeyPins pins;
-  std::string extraRoot;  // a CA certificate's file (PEM) trusted beside the machine's roots: test builds
+  std::shared_ptr<const MachineRoots> roots;  // none: no chain ends in a trusted root
 };
 
-// The maker, as the built-in settings name it.
+// The maker, as the built-in settings name it, with the machine's roots
+// (and in test builds the test CA) opened.
 Signer makerSigner();
 
 // What the check of one program found.
@@ -37,9 +60,7 @@ struct SignatureCheck {
 // Checks the Authenticode signature of the program open as `file` (read
 // through that handle; `path` only names it): valid, up to a root the system
 // trusts, with no user interface, and of `signer`'s certificate: its names,
-// its keys pinned, and its chain built again against the machine's roots
-// alone (the local machine's Root and AuthRoot, its group policy's and its
-// enterprise's, never a user's own). The chain's revocation is asked for: a
+// its keys pinned, and its chain built again against `signer.roots` alone. The chain's revocation is asked for: a
 // certificate reported revoked fails, while an answer that cannot be had (an
 // offline machine) does not. wintrust.dll comes from System32 only.
 SignatureCheck checkSignature(HANDLE file, const std::string& path, const Signer& signer);

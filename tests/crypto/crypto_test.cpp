@@ -1,12 +1,15 @@
-// SHA-256 against FIPS 180's examples, fed whole and piece by piece, and the
-// P-256 check against a signature openssl made: the same vectors for
+// SHA-256 against FIPS 180's examples, fed whole and piece by piece, on
+// both of its ways, and the P-256 check against a signature openssl made:
 // OpenSSL natively and BCrypt under Wine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "crypto/p256.h"
 #include "crypto/sha256.h"
+#include "crypto/sha256_blocks.h"
 
 namespace {
 
@@ -34,6 +37,53 @@ TEST(Sha256, PublishedDigestsWholeAndInPieces) {
     ASSERT_TRUE(hash.finish(pieces));
     EXPECT_EQ(pieces, whole) << c.text.size() << " bytes";
     EXPECT_FALSE(hash.finish(pieces)) << "used up";
+  }
+}
+
+// Every length where the padding changes shape (the length no longer fits
+// the last block, or just does), fed one to seven bytes at a time.
+TEST(Sha256, EveryWayThePaddingFalls) {
+  const struct {
+    size_t length;
+    const char* digest;
+  } cases[] = {
+      {55, "e7313d333c272e639f790978283f9eb392e843d0f29b7016828bb1daa4aac70b"},
+      {56, "4324d65f3c103567f5589c710bc08f8523f929a9272e3af36fc968e52abc6c27"},
+      {63, "81c80242132f230c3bd41b3e63bbcff16107339549214a99614ff26664625055"},
+      {64, "39e3d7b6b5d075d37d053ad89b24b41bef4f3c29760c84447cab3f3be1882241"},
+      {119, "9ce7368e4daf32341631b492e80359dc9f594b48453cd0dd5bf0b19279cc177e"},
+      {120, "7836b787757e95e58b3ca5aec90b1b004e8deba1e50e9675af9cabf1a13a04b5"},
+      {127, "a8d23e75d936f303d248888d9b165ee543f4cbafcad3c9dd2a79bd84faa11d07"},
+      {128, "d2742f1f4ac6bb7ca2b239ee18402ba8b3f9f8e652d2a72973c2b9ba11c08cf6"},
+  };
+  for (const auto& c : cases) {
+    std::string bytes(c.length, '\0');
+    for (size_t i = 0; i < c.length; ++i) bytes[i] = static_cast<char>((i * 7 + 3) % 256);
+    for (size_t piece = 1; piece <= 7; ++piece) {
+      Sha256 hash;
+      for (size_t at = 0; at < bytes.size(); at += piece) hash.add(bytes.data() + at, std::min(piece, bytes.size() - at));
+      Sha256Digest digest{};
+      ASSERT_TRUE(hash.finish(digest));
+      EXPECT_EQ(hexOf(digest), c.digest) << c.length << " bytes in pieces of " << piece;
+    }
+  }
+}
+
+// The processor's SHA instructions and the portable rounds, block for block.
+TEST(Sha256, TheProcessorsInstructionsAgreeWithThePortableRounds) {
+  if (!shaInstructionsAvailable()) GTEST_SKIP() << "no SHA instructions on this processor";
+  std::string data(64 * 257, '\0');
+  uint32_t seed = 12345;
+  for (char& c : data) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  for (const size_t blocks : {size_t{1}, size_t{2}, size_t{257}}) {
+    uint32_t portable[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    uint32_t instructions[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    sha256BlocksPortable(portable, reinterpret_cast<const uint8_t*>(data.data()), blocks);
+    sha256BlocksWithShaInstructions(instructions, reinterpret_cast<const uint8_t*>(data.data()), blocks);
+    EXPECT_TRUE(std::equal(portable, portable + 8, instructions)) << blocks << " blocks";
   }
 }
 

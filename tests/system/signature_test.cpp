@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "base/settings.h"
@@ -66,11 +67,10 @@ TEST(Signature, OnlyTheMakersValidSignaturePasses) {
 TEST(Signature, TheMakersKeysAndTheMachinesRootsDecide) {
   const Signer maker = makerSigner();
   ASSERT_FALSE(maker.pins.signerKeys.empty()) << "the test build pins its certificate's keys";
-  ASSERT_FALSE(maker.extraRoot.empty()) << "and trusts its CA as a machine's root";
   Signer unpinned = maker;
   unpinned.pins = {};
   Signer noTestRoot = maker;
-  noTestRoot.extraRoot.clear();
+  noTestRoot.roots = std::make_shared<const MachineRoots>("");
   const auto check = [](const char* name, const Signer& signer) {
     const ScopedHandle file = openForReading(program(name));
     EXPECT_TRUE(file) << name;
@@ -98,8 +98,10 @@ TEST(Signature, TheMakersKeysAndTheMachinesRootsDecide) {
   const ScopedStore userRoots(CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root"));
   ASSERT_TRUE(userRoots);
   PCCERT_CONTEXT added = nullptr;
-  ASSERT_TRUE(addPemCertificate(userRoots.get(), maker.extraRoot, &added));
-  const SignatureCheck fromUserRoot = check("signed.exe", noTestRoot);
+  ASSERT_TRUE(addPemCertificate(userRoots.get(), settings::testSigningRoot, &added));
+  Signer afterUserRoot = maker;
+  afterUserRoot.roots = std::make_shared<const MachineRoots>("");  // opened with the user's root there
+  const SignatureCheck fromUserRoot = check("signed.exe", afterUserRoot);
   CertDeleteCertificateFromStore(added);
   EXPECT_FALSE(fromUserRoot.machineRoot);
   EXPECT_FALSE(fromUserRoot.trusted);
@@ -108,7 +110,7 @@ TEST(Signature, TheMakersKeysAndTheMachinesRootsDecide) {
 // The names read from a valid signature against the maker's: whole names,
 // never a part or a look-alike, and the country only where one is set.
 TEST(Signature, TheWholeSubjectAndAKnownIssuerNameTheSigner) {
-  const Signer maker{"Maker Ltd", "Maker Ltd", "DE", {"Old CA", "Renewed CA"}, {}, {}};
+  const Signer maker{"Maker Ltd", "Maker Ltd", "DE", {"Old CA", "Renewed CA"}, {}, nullptr};
   Signer anyCountry = maker;
   anyCountry.country.clear();
   const struct {
