@@ -63,6 +63,21 @@ std::vector<ManifestEntry> readManifest(std::string_view text) {
   return entries;
 }
 
+std::vector<ManifestEntry> releaseList(const ReleaseManifest& release) {
+  std::string text;
+  std::vector<std::string> folders;
+  for (const ReleaseEntry& entry : release.entries) {
+    text += entry.name + "\n";
+    for (size_t slash = entry.name.find('/'); slash != std::string::npos; slash = entry.name.find('/', slash + 1)) {
+      std::string folder = entry.name.substr(0, slash + 1);
+      if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+    }
+  }
+  for (const std::string& folder : folders) text += folder + "\n";
+  text += kReleaseManifestName;
+  return readManifest(text);
+}
+
 Removal removalFor(const ManifestEntry& entry, uint32_t attributes, bool behindLink) {
   if (behindLink || attributes == kNothingThere) return Removal::kLeave;
   if ((attributes & kLinkBit) != 0) return Removal::kRemoveLink;

@@ -1,5 +1,6 @@
 // The uninstaller's list of what the package brought: "uninstall.lst" at the
-// package's root, one path per line relative to the product folder, "\" or
+// package's root (or, where the package was a signed release, its release
+// manifest: releaseList), one path per line relative to the product folder, "\" or
 // "/" between folders and a separator at the end of a folder's path. The
 // uninstaller removes what the list names and nothing else, so the files the
 // user keeps or adds in the product folder stay; the next update's clean-up
@@ -11,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "release/release_manifest.h"
 
 inline constexpr char kManifestName[] = "uninstall.lst";
 
@@ -36,6 +39,13 @@ std::optional<ManifestEntry> readManifestLine(std::string_view line);
 
 // Every entry of the list, in order, each path once.
 std::vector<ManifestEntry> readManifest(std::string_view text);
+
+// What an installed release manifest names as the product's, as the list
+// would: each of its entries, then every folder on their way (once, the
+// outer before the inner), then the manifest itself; names the list would
+// refuse are left out the same way. An installation that has a manifest is
+// known by it: the list is one of its entries.
+std::vector<ManifestEntry> releaseList(const ReleaseManifest& release);
 
 enum class Removal {
   kLeave,         // missing, not what the entry says it is, or behind a link

@@ -73,9 +73,10 @@ std::vector<PreviousFile> previousFilesIn(const std::wstring& folder, const Clea
 void removePreviousFiles(const std::string& folder);
 
 // Windows only. The list of what the installation in `productFolder`
-// installed (kManifestName), read through a handle that does not follow a
-// link; none when there is no such file, it is not a plain file, or it is
-// larger than any list of ours.
+// installed: its release manifest's (releaseList) where it has one that
+// reads, else its kManifestName; each read through a handle that does not
+// follow a link. None when neither is a plain file that reads, or within
+// the size of any of ours.
 std::optional<std::vector<ManifestEntry>> readInstalledList(const std::string& productFolder);
 
 // What the clean-up does with one folder entry, from its name and attribute

@@ -8,7 +8,7 @@
 namespace {
 
 // No list of ours comes near this; a bigger file is not ours.
-constexpr LONGLONG kListLimit = 1 << 20;
+constexpr uint64_t kListLimit = 1 << 20;
 
 void collectBelow(const std::wstring& folder, const std::wstring& relative, const CleanupScope& scope,
                   std::vector<PreviousFile>& found, size_t& left) {
@@ -72,8 +72,13 @@ void removePreviousFiles(const std::string& folder) {
   }
 }
 
-std::optional<std::vector<ManifestEntry>> readInstalledList(const std::string& productFolder) {
-  const std::wstring path = toWide(CP_UTF8, productFolder + "\\" + kManifestName);
+namespace {
+
+// The file `name` of the product folder, read through a handle that does
+// not follow a link; none when it is missing, not a plain file, or larger
+// than `limit`.
+std::optional<std::string> productFile(const std::string& productFolder, const char* name, uint64_t limit) {
+  const std::wstring path = toWide(CP_UTF8, productFolder + "\\" + name);
   if (path.empty()) return std::nullopt;
   const ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -81,7 +86,7 @@ std::optional<std::vector<ManifestEntry>> readInstalledList(const std::string& p
   LARGE_INTEGER size{};
   if (!file || !GetFileInformationByHandle(file.get(), &information) ||
       (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
-      !GetFileSizeEx(file.get(), &size) || size.QuadPart > kListLimit) {
+      !GetFileSizeEx(file.get(), &size) || static_cast<uint64_t>(size.QuadPart) > limit) {
     return std::nullopt;
   }
   std::string text(static_cast<size_t>(size.QuadPart), '\0');
@@ -90,5 +95,20 @@ std::optional<std::vector<ManifestEntry>> readInstalledList(const std::string& p
     return std::nullopt;
   }
   text.resize(read);
-  return readManifest(text);
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::vector<ManifestEntry>> readInstalledList(const std::string& productFolder) {
+  // The release manifest, where the installation has one: its signature was
+  // checked before it was installed, into a folder only administrators
+  // change.
+  if (const std::optional<std::string> text = productFile(productFolder, kReleaseManifestName, kMaxReleaseManifestBytes)) {
+    std::string why;
+    if (const std::optional<ReleaseManifest> release = readReleaseManifest(*text, why)) return releaseList(*release);
+  }
+  const std::optional<std::string> text = productFile(productFolder, kManifestName, kListLimit);
+  if (!text) return std::nullopt;
+  return readManifest(*text);
 }

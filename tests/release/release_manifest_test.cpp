@@ -184,10 +184,15 @@ TEST(ReleaseManifest, APackageKeepsTheProductTheVersionsAndItsEntries) {
   };
   for (const auto& c : cases) {
     std::string why;
-    EXPECT_EQ(releaseRulesHold(c.manifest, c.archive, c.expected, why), c.installs) << c.what << ": " << why;
+    std::vector<const ReleaseEntry*> found;
+    EXPECT_EQ(releaseRulesHold(c.manifest, c.archive, c.expected, why, &found), c.installs) << c.what << ": " << why;
     if (!c.installs) {
       EXPECT_FALSE(why.empty()) << c.what;
+      continue;
     }
+    // Each archive entry's own, in the archive's order: the digest it is held to.
+    ASSERT_EQ(found.size(), c.archive.size()) << c.what;
+    for (size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i]->name, c.archive[i].name) << c.what;
   }
 }
 

@@ -1,10 +1,13 @@
 // What the clean-up does with each entry of the product folder, decided from
 // its name and attributes alone, so that the cases Wine cannot make (a
-// junction, a symbolic link, a mount point) are decided here like any other.
+// junction, a symbolic link, a mount point) are decided here like any other;
+// and what an installed release names as the product's.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "rollback/manifest.h"
 #include "rollback/previous_files.h"
 
 namespace {
@@ -53,6 +56,28 @@ TEST(CleanUp, DecidesPerEntry) {
   for (const auto& c : cases) {
     EXPECT_EQ(cleanupActionFor(c.name, c.attributes), c.action) << c.attributes;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An installed release is known by its manifest: every entry, the folders
+// on their way once, outer first, and the manifest itself; what the list
+// would refuse stays out.
+TEST(ReleaseList, NamesWhatTheManifestNamesAsTheListWould) {
+  ReleaseManifest release;
+  for (const char* name : {"Korvane.exe", "data/config.ini", "data/lang/de.lng", "lib/a.dll", "data/lang/fr.lng",
+                           "uninstall.lst", "data/set.ini", "../outside.txt"}) {
+    release.entries.push_back({name, 1, {}});
+  }
+  const std::vector<ManifestEntry> expected = {
+      {"Korvane.exe", false},  {"data\\config.ini", false}, {"data\\lang\\de.lng", false},
+      {"lib\\a.dll", false},   {"data\\lang\\fr.lng", false}, {"uninstall.lst", false},
+      {"data", true},          {"data\\lang", true},          {"lib", true},
+      {"release.manifest", false},
+  };
+  EXPECT_EQ(releaseList(release), expected);
 }
 
 }  // namespace

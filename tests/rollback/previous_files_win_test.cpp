@@ -1,5 +1,6 @@
 // The clean-up on a real folder under Windows: what it takes and leaves at
-// every depth, names outside every code page, a file in use. The rules
+// every depth, names outside every code page, a file in use; and which list
+// tells it what the installation's files are. The rules
 // alone are cleanup_decision_test.cpp's; the backup it moves into is tested
 // with the run (tests/install/run_test.cpp).
 #include <windows.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "base/win_handles.h"
+#include "rollback/manifest.h"
 #include "rollback/previous_files.h"
 #include "tests/support/scratch.h"
 
@@ -56,6 +58,33 @@ TEST(CleanUp, KeepsKeptNamesAndFoldersAtEveryDepth) {
   }
   EXPECT_TRUE(std::filesystem::exists(system));
   EXPECT_TRUE(std::filesystem::exists(busy));  // in use: stays, nothing reported
+}
+
+}  // namespace
+
+namespace {
+
+// An installation is known by its release manifest where it has one that
+// reads, and by its uninstall.lst otherwise.
+TEST(InstalledList, TheReleaseManifestBeforeTheList) {
+  ScratchFolder scratch;
+  const std::filesystem::path root = scratch.path() / "Korvane";
+  std::filesystem::create_directories(root);
+  const std::string digest(64, 'a');
+  const std::string manifest = "korvane release 1\nproduct Korvane\nversion 9.3.0\ndate 2027-01-02\n"
+                               "entry 1 " + digest + " Korvane.exe\nentry 1 " + digest + " data/a.txt\n"
+                               "key test\nsignature " + std::string(128, 'b') + "\n";
+  std::ofstream(root / "uninstall.lst", std::ios::binary) << "Korvane.exe\r\nold.dll\r\nuninstall.lst\r\n";
+  const std::vector<ManifestEntry> fromList = {{"Korvane.exe", false}, {"old.dll", false}, {"uninstall.lst", false}};
+  EXPECT_EQ(readInstalledList(root.string()), fromList) << "no manifest yet";
+
+  std::ofstream(root / "release.manifest", std::ios::binary) << manifest;
+  const std::vector<ManifestEntry> fromManifest = {
+      {"Korvane.exe", false}, {"data\\a.txt", false}, {"data", true}, {"release.manifest", false}};
+  EXPECT_EQ(readInstalledList(root.string()), fromManifest);
+
+  std::ofstream(root / "release.manifest", std::ios::binary) << manifest.substr(0, 40);
+  EXPECT_EQ(readInstalledList(root.string()), fromList) << "a manifest that does not read";
 }
 
 }  // namespace
