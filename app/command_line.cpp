@@ -3,7 +3,7 @@
 #include "base/ascii.h"
 
 const char kOptionsHelp[] =
-    "KorvaneSetup [/S] [/LOG=file] [/D=folder]\n"
+    "KorvaneSetup [/S] [/LOG=file] [/PACKAGE=file] [/D=folder]\n"
     "\n"
     "/S    Install without a window. Exit codes:\n"
     "        0  installed\n"
@@ -15,6 +15,8 @@ const char kOptionsHelp[] =
     "        the last option: it takes the rest of the line.\n"
     "/LOG=file    Write the log to this file (never through a link)\n"
     "        instead of %ProgramData%\\Korvane\\Logs.\n"
+    "/PACKAGE=file    Install this package, checked as a download is,\n"
+    "        instead of one from the network.\n"
     "/?    Show this text.";
 
 namespace {
@@ -99,6 +101,9 @@ SetupOptions parseCommandLine(std::string_view arguments) {
     } else if (named(option, "LOG=", value)) {
       options.logFile = unquoted(value);
       if (options.logFile.empty()) options.error = "/LOG= names no file";
+    } else if (named(option, "PACKAGE=", value)) {
+      options.packageFile = unquoted(value);
+      if (options.packageFile.empty()) options.error = "/PACKAGE= names no file";
     } else if (named(option, "S", value) && value.empty()) {
       options.silent = true;
     } else if (named(option, "?", value) && value.empty()) {

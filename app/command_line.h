@@ -5,6 +5,7 @@
 //   /D=<folder>   the chosen folder, absolute; the last option: the rest of
 //                 the line as it stands, blanks included, no quotes
 //   /LOG=<file>   the run's log goes there
+//   /PACKAGE=<file>  installs that package: no release service, no download
 //   /?            the options, in a message box
 //
 // Options are case-insensitive and start with "/" or "-". An option in
@@ -20,6 +21,7 @@ struct SetupOptions {
   bool help = false;    // /? asked for the options
   std::string folder;   // /D=, empty when not given
   std::string logFile;  // /LOG=, empty when not given
+  std::string packageFile;  // /PACKAGE=, empty when not given
   // Why the command line cannot be used ("unknown option /X", ...); empty
   // when it can. The options read so far are kept.
   std::string error;

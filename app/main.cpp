@@ -140,6 +140,18 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
   if (!logRefused.empty() && options.error.empty()) {
     options.error = formatted("/LOG=%s cannot be used: %s", options.logFile.c_str(), logRefused.c_str());
   }
+  if (!options.packageFile.empty() && options.error.empty()) {
+    // Made whole now: the run's current folder is no concern of the job's.
+    const std::string package = wholePath(options.packageFile);
+    const DWORD attributes = package.empty() ? INVALID_FILE_ATTRIBUTES
+                                             : GetFileAttributesW(toWide(CP_UTF8, package).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      options.error = formatted("/PACKAGE=%s names no file", options.packageFile.c_str());
+    } else {
+      log.line(formatted("package given: %s", package.c_str()));
+      Install::instance().givePackage(package);
+    }
+  }
 
   if (options.help || !options.error.empty()) {
     if (!options.error.empty()) log.line(formatted("options: %s", options.error.c_str()));

@@ -24,6 +24,11 @@ class HeldFile {
   // Creates the file new (never over or through anything at its name),
   // shared for reading only. False when it cannot be, or was made already.
   bool create();
+  // Holds the existing file `path` instead (a package the user gave), for
+  // reading and shared for reading only, so that nobody changes it while it
+  // is checked and unpacked; it is never written or deleted. False, with
+  // the system's error left, when it cannot be opened or is no file.
+  bool holdGiven(std::string path);
   bool created() const { return static_cast<bool>(file_); }
   // Appends; false on any failure or before create().
   bool write(const char* data, size_t size);
@@ -39,4 +44,5 @@ class HeldFile {
  private:
   std::string path_;
   ScopedHandle file_;
+  bool given_ = false;  // the user's file: let go, never deleted
 };

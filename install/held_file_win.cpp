@@ -1,5 +1,7 @@
 #include "install/held_file.h"
 
+#include <utility>
+
 #include "base/wide_text.h"
 
 bool HeldFile::create() {
@@ -13,8 +15,26 @@ bool HeldFile::create() {
   return static_cast<bool>(file_);
 }
 
+bool HeldFile::holdGiven(std::string path) {
+  if (file_) return false;
+  const std::wstring wide = toWide(CP_UTF8, path);
+  if (wide.empty()) return false;
+  ScopedHandle opened(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!opened || !GetFileInformationByHandle(opened.get(), &information)) return false;
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);  // as opening a folder for reading says
+    return false;
+  }
+  file_ = std::move(opened);
+  path_ = std::move(path);
+  given_ = true;
+  return true;
+}
+
 bool HeldFile::write(const char* data, size_t size) {
-  if (!file_) return false;
+  if (!file_ || given_) return false;
   while (size > 0) {
     const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
     DWORD written = 0;
@@ -27,11 +47,15 @@ bool HeldFile::write(const char* data, size_t size) {
 
 bool HeldFile::rewind() {
   const LARGE_INTEGER start{};
-  return file_ && SetFilePointerEx(file_.get(), start, nullptr, FILE_BEGIN) && SetEndOfFile(file_.get());
+  return file_ && !given_ && SetFilePointerEx(file_.get(), start, nullptr, FILE_BEGIN) && SetEndOfFile(file_.get());
 }
 
 void HeldFile::discard() {
   if (!file_) return;
+  if (given_) {
+    file_.reset();
+    return;
+  }
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = TRUE;
   SetFileInformationByHandle(file_.get(), FileDispositionInfo, &disposition, sizeof disposition);

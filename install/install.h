@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "base/log_line.h"
 #include "install/job.h"
@@ -57,8 +58,14 @@ class Install {
   // Full path of the current run's package file; empty before the first run.
   const std::string& packagePath() const { return packagePath_; }
 
+  // Every run installs the package file `path` (UTF-8, whole) instead of
+  // asking the release service and downloading (InstallRequest::packageFile).
+  // Set before the first run.
+  void givePackage(std::string path) { givenPackage_ = std::move(path); }
+
  private:
   Install() = default;
 
   std::string packagePath_;
+  std::string givenPackage_;
 };

@@ -40,12 +40,13 @@ class Callbacks final : public InstallObserver {
 InstallOutcome Install::run(const std::string& productFolder, const std::atomic<bool>& cancel, const LogLine& log) {
   InstallRequest request = wizardRequest(chosenFolder);
   request.productFolder = productFolder;
+  request.packageFile = givenPackage_;
   if (log) {
     log(formatted("chosen folder: %s", request.chosenFolder.c_str()));
     log(formatted("product folder: %s", request.productFolder.c_str()));
   }
   SystemSteps steps(log);
-  packagePath_ = steps.packagePath();
+  packagePath_ = givenPackage_.empty() ? steps.packagePath() : givenPackage_;
   if (log) log(formatted("package file: %s", packagePath_.c_str()));
   Callbacks callbacks(*this, log);
   InstallOutcome outcome = runInstall(request, steps, callbacks, cancel);

@@ -60,12 +60,24 @@ InstallOutcome Run::go() {
   start_ = steps_.secondsNow();
   observer_.stage(InstallStage::Started);
 
-  // STEP 1: the package address.
-  settleAddress();
-  observer_.stage(InstallStage::Downloading);
+  if (!request_.packageFile.empty()) {
+    // A package the user gave: no answer, no download, every check as for one.
+    observer_.stage(InstallStage::Downloading);
+    outcome_.address = request_.packageFile;
+    const Result held = ended(InstallStep::kDownload, steps_.usePackage(request_.packageFile));
+    if (!held.ok()) {
+      downloadFailed(held);
+      return outcome_;
+    }
+    observer_.position(kDownloadLastPosition);
+  } else {
+    // STEP 1: the package address.
+    settleAddress();
+    observer_.stage(InstallStage::Downloading);
 
-  // STEP 2: the package, from the address or else from the fallback address.
-  if (!download()) return outcome_;
+    // STEP 2: the package, from the address or else from the fallback address.
+    if (!download()) return outcome_;
+  }
 
   // STEP 3: a package that cannot be installed (an error page saved as the
   // package, a broken archive, a program the maker did not sign) fails

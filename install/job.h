@@ -75,6 +75,9 @@ struct InstallRequest {
   ProductTexts product;
   // Where the package comes from when the release service names no address.
   std::string fallbackAddress;
+  // A package file the user gave: installed instead of asking the release
+  // service and downloading. Empty: from the network.
+  std::string packageFile;
   InstallPermissions may;
 };
 

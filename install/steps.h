@@ -41,6 +41,11 @@ class InstallSteps {
   // makes none. Fails with kTransferFailed (libcurl beneath) or kCancelled.
   virtual Result download(const std::string& address, const PercentReport& progress) = 0;
   virtual bool packageMade() const = 0;
+  // Takes the package from the file `path` instead of a download (a package
+  // the user gave): held as the downloaded one is, never written or
+  // deleted. Fails with kTransferFailed (the Win32 error beneath) when it
+  // cannot be opened.
+  virtual Result usePackage(const std::string& path) = 0;
   // Deletes the package file, if made; it can be made again afterwards.
   virtual void discardPackage() = 0;
   // Where the package file is, or will be, made.

@@ -38,6 +38,7 @@ class SystemSteps final : public InstallSteps {
   Result checkVersion(std::string& address, std::string& version) override;
   Result download(const std::string& address, const PercentReport& progress) override;
   bool packageMade() const override { return package_.created(); }
+  Result usePackage(const std::string& path) override;
   void discardPackage() override { package_.discard(); }
   const std::string& packagePath() const override { return package_.path(); }
   std::vector<UserFolder> userFolders() const override;

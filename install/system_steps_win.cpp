@@ -134,6 +134,17 @@ Result SystemSteps::checkVersion(std::string& address, std::string& version) {
   return ::checkVersion(address, version, log_);
 }
 
+Result SystemSteps::usePackage(const std::string& path) {
+  package_.discard();
+  if (!package_.holdGiven(path)) {
+    const DWORD error = GetLastError();
+    if (log_) log_(formatted("package %s cannot be opened (Win32 error %lu)", path.c_str(), error));
+    return Result::failure(ErrorCode::kTransferFailed, kDownloadErrorText, ErrorSource::kWin32, error);
+  }
+  if (log_) log_(formatted("package: %s, given on the command line", path.c_str()));
+  return Result::success();
+}
+
 Result SystemSteps::download(const std::string& address, const PercentReport& progress) {
   // Without a thread the set-up is left to the first check.
   if (!signaturesPrepared_.joinable() && !maker_.roots) {

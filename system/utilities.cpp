@@ -38,13 +38,24 @@ std::string temporaryFolder() {
   return length > 0 && length <= MAX_PATH ? fromWide(CP_UTF8, std::wstring_view(buffer, length)) : std::string();
 }
 
+namespace {
+
+std::wstring wholeWide(const std::string& path) {
+  const std::wstring wide = toWide(CP_UTF8, path);
+  if (wide.empty()) return std::wstring();
+  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  std::wstring full(needed, L'\0');
+  full.resize(needed == 0 ? 0 : GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr));
+  return full;
+}
+
+}  // namespace
+
+std::string wholePath(const std::string& path) { return fromWide(CP_UTF8, wholeWide(path)); }
+
 bool sameFolderPath(const std::string& a, const std::string& b) {
   const auto whole = [](const std::string& path) {
-    const std::wstring wide = toWide(CP_UTF8, path);
-    if (wide.empty()) return std::wstring();
-    const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    std::wstring full(needed, L'\0');
-    full.resize(needed == 0 ? 0 : GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr));
+    std::wstring full = wholeWide(path);
     // A drive's root keeps its separator: "D:" alone is another folder.
     while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
     return full;

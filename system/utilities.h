@@ -18,6 +18,10 @@ bool pathExists(const std::string& path);
 // a backslash; empty when it cannot be had in MAX_PATH characters.
 std::string temporaryFolder();
 
+// `path` (UTF-8) made whole as Windows does (GetFullPathName): against the
+// current folder and drive, "." and ".." taken out. Empty when it cannot be.
+std::string wholePath(const std::string& path);
+
 // Whether the two paths name the same file or folder as Windows compares
 // names: each made whole, without a trailing separator, letters in any case.
 bool sameFolderPath(const std::string& a, const std::string& b);

@@ -51,6 +51,26 @@ TEST(CommandLine, ReadsEveryFormOfTheOptions) {
   }
 }
 
+TEST(CommandLine, ReadsThePackageGiven) {
+  const struct {
+    const char* arguments;
+    const char* packageFile;
+    const char* folder;
+  } cases[] = {
+      {"/S /PACKAGE=E:\\korvane-9.3.0.zip", "E:\\korvane-9.3.0.zip", ""},
+      {"/package=\"E:\\offline files\\k.zip\" /D=C:\\Apps", "E:\\offline files\\k.zip", "C:\\Apps"},
+      {"\"/PACKAGE=k 1.zip\" /S", "k 1.zip", ""},
+      {"/PACKAGE=k.zip /D=C:\\a b", "k.zip", "C:\\a b"},
+  };
+  for (const auto& c : cases) {
+    const SetupOptions options = parseCommandLine(c.arguments);
+    EXPECT_EQ(options.error, "") << c.arguments;
+    EXPECT_EQ(options.packageFile, c.packageFile) << c.arguments;
+    EXPECT_EQ(options.folder, c.folder) << c.arguments;
+  }
+  EXPECT_EQ(parseCommandLine("/S /PACKAGE=").error, "/PACKAGE= names no file");
+}
+
 TEST(CommandLine, RefusesWhatItCannotUse) {
   const struct {
     const char* arguments;

@@ -21,7 +21,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from standin import Standin  # noqa: E402
 from setup_window import (BLANK, FINISH, INSTALL, START_NOW, Setup, forget_installed_product, fresh_folder, registry,
                           start_installation)  # noqa: E402
-from xdrive import SOURCE, Failure, Program, Screen, bed_environment, check, run_case, wait_until  # noqa: E402
+from xdrive import (SOURCE, Failure, Program, Screen, bed_environment, check, run_case, wait_until,  # noqa: E402
+                    windows_path)
 
 
 def case_complete_installation(args, env, standin):
@@ -530,6 +531,53 @@ def case_release_from_nginx(args, env, standin):
     now = product_files(product)
     check(now == installed, "the product as it was: " +
           ", ".join(sorted(name for name in set(now) | set(installed) if now.get(name) != installed.get(name))))
+
+
+def case_package_option(args, env, standin):
+    """/PACKAGE=: the package named is installed without the release service
+    and without a download, checked as a download is: a tampered one and an
+    older one are refused (exit 2) with nothing installed, and a name that is
+    no file is an options error (exit 3)."""
+    folder, folder_win = fresh_folder(env, "Korvane Offline")
+    logs, logs_win = fresh_folder(env, "Korvane Offline Logs")
+    product = os.path.join(folder, "Korvane")
+    bad = os.path.join(args.build, "product", "bad-packages")
+    good = os.path.join(args.build, "product", "package", "korvane-9.3.0.zip")
+    for name, package, code, line in (
+            ("tampered", os.path.join(bad, "tampered.zip"), 2, "package refused: entry "),
+            ("older", os.path.join(bad, "older.zip"), 2, "package refused: the package's version 9.2.100 is older"),
+            ("missing", os.path.join(bad, "no such package.zip"), 3, "options: /PACKAGE=")):
+        log = f"{name}.log"
+        check(silent(args, env, "/S", f"/LOG={logs_win}\\{log}", "/PACKAGE=" + windows_path(package),
+                     "/D=" + folder_win) == code, f"{name}: exit code {code}")
+        lines = log_lines(os.path.join(logs, log))
+        check(any(entry.startswith(line) for entry in lines), f"{name}: a log line {line!r}: {lines}")
+        check(not os.path.exists(os.path.join(product, "Korvane.exe")), f"{name}: nothing installed")
+    check(silent(args, env, "/S", f"/LOG={logs_win}\\good.log", "/PACKAGE=" + windows_path(good),
+                 "/D=" + folder_win) == 0, "the good package: exit code 0")
+    with zipfile.ZipFile(good) as z:
+        check(product_files(product) == {i.filename: z.read(i) for i in z.infolist()}, "the package's files")
+    check(registry(args, env, "HKLM\\Software\\Korvane").get("Version") == "9.3.0", "its version registered")
+    lines = log_lines(os.path.join(logs, "good.log"))
+    check(not any(line.startswith(("POST http://", "GET https://")) for line in lines), f"no network asked: {lines}")
+    paths = standin.paths()
+    check(not any(p == "/getversion" or p.startswith("/products/") for p in paths), f"requests: {paths}")
+
+    # The wizard takes it too: Install, and the finish page.
+    folder, folder_win = fresh_folder(env, "Korvane Offline Wizard")
+    setup = Setup(args, env, ["/PACKAGE=" + windows_path(good), "/D=" + folder_win])
+    try:
+        setup.settled_shot(os.path.join(args.artifacts, "1-configuration.png"))
+        setup.click(INSTALL)
+        setup.wait_height(FINISH, 180)
+        setup.shot(os.path.join(args.artifacts, "2-finish.png"))
+        with zipfile.ZipFile(good) as z:
+            check(product_files(os.path.join(folder, "Korvane")) == {i.filename: z.read(i) for i in z.infolist()},
+                  "the wizard installed the package's files")
+    finally:
+        setup.program.kill()
+    paths = standin.paths()
+    check(not any(p == "/getversion" or p.startswith("/products/") for p in paths), f"requests: {paths}")
 
 
 def arguments(parser):

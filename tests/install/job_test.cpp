@@ -50,6 +50,7 @@ class FakeSteps : public InstallSteps {
   std::vector<Result> recoveries;
   UpdatePointHook updatePoints;  // a test's stops
   Result packageCheck;
+  Result givenPackage;  // what holding a package the user gave answers
   std::string packageVersion;   // the checked package's own; empty: it said none
   std::string announcedAtCheck;  // what the run told the check
   Result extraction;
@@ -97,6 +98,11 @@ class FakeSteps : public InstallSteps {
     return onDownload(*this, address, progress);
   }
   bool packageMade() const override { return made; }
+  Result usePackage(const std::string& path) override {
+    calls.push_back("use package " + path);
+    made = givenPackage.ok();
+    return givenPackage;
+  }
   void discardPackage() override {
     if (made) calls.push_back("discard");
     made = false;
@@ -247,6 +253,37 @@ TEST(InstallJob, InstallsInTheFixedOrder) {
   EXPECT_EQ(steps.ends[0].status, 0);
   EXPECT_EQ(steps.ends[0].text, "success");
   EXPECT_EQ(steps.elapsed[0], 4);  // the download's 3 s and its 1 s pause
+}
+
+// A package the user gave: nothing asked of the release service, nothing
+// downloaded, every check and step as for a download; no pause for a
+// download that never was. One that cannot be held is a download failure.
+TEST(InstallJob, APackageTheUserGaveIsInstalledWithoutTheNetwork) {
+  InstallRequest given = request();
+  given.packageFile = "E:\\Offline\\korvane-9.3.0.zip";
+  FakeSteps steps;
+  steps.packageVersion = "9.3.0";
+  const Ran ran = run(steps, given);
+  EXPECT_TRUE(ran.outcome.installed());
+  EXPECT_EQ(ran.seen.events, kInstalled);
+  EXPECT_EQ(ran.seen.positions, (std::vector<int32_t>{kDownloadLastPosition}));
+  EXPECT_FALSE(steps.called("version check"));
+  EXPECT_TRUE(steps.downloads().empty());
+  EXPECT_TRUE(steps.called("use package E:\\Offline\\korvane-9.3.0.zip"));
+  EXPECT_TRUE(steps.called("package check D:\\Apps\\Korvane"));
+  EXPECT_EQ(steps.announcedAtCheck, "") << "nothing was announced";
+  EXPECT_EQ(steps.registered.version, "9.3.0");
+  EXPECT_EQ(steps.pauses, (std::vector<int>{kUninstallEntryPauseMs}));
+
+  FakeSteps missing;
+  missing.givenPackage = Result::failure(ErrorCode::kTransferFailed, "download error", ErrorSource::kWin32, 2);
+  const Ran failed = run(missing, given);
+  EXPECT_EQ(failed.seen.events, kDownloadFailed);
+  EXPECT_EQ(failed.outcome.failedStep, InstallStep::kDownload);
+  EXPECT_FALSE(missing.called("version check"));
+  EXPECT_FALSE(missing.called("package check"));
+  ASSERT_EQ(missing.ends.size(), 1u);
+  EXPECT_EQ(missing.ends[0].status, 1);
 }
 
 TEST(InstallJob, VersionTriesThenTheFixedAddress) {
