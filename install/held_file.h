@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "base/win_handles.h"
@@ -29,6 +30,14 @@ class HeldFile {
   // is checked and unpacked; it is never written or deleted. False, with
   // the system's error left, when it cannot be opened or is no file.
   bool holdGiven(std::string path);
+  // Holds the file an earlier run left at the path, to append to it: a
+  // plain file only, never through a link. Its size goes to `size`.
+  bool holdKept(int64_t& size);
+  // Lets go of the file without deleting it.
+  void letGo() { file_.reset(); }
+  // Deletes what an earlier run left at the path, not held: a file, or a
+  // link itself (never what it leads to). True when nothing is left there.
+  bool removeLeft();
   bool created() const { return static_cast<bool>(file_); }
   // Appends; false on any failure or before create().
   bool write(const char* data, size_t size);

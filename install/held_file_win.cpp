@@ -33,6 +33,38 @@ bool HeldFile::holdGiven(std::string path) {
   return true;
 }
 
+bool HeldFile::holdKept(int64_t& size) {
+  if (file_) return false;
+  const std::wstring wide = toWide(CP_UTF8, path_);
+  if (wide.empty()) return false;
+  ScopedHandle opened(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  BY_HANDLE_FILE_INFORMATION information{};
+  LARGE_INTEGER end{};
+  const LARGE_INTEGER none{};
+  if (!opened || !GetFileInformationByHandle(opened.get(), &information) ||
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+      !SetFilePointerEx(opened.get(), none, &end, FILE_END)) {
+    return false;
+  }
+  size = end.QuadPart;
+  file_ = std::move(opened);
+  given_ = false;
+  return true;
+}
+
+bool HeldFile::removeLeft() {
+  if (file_) return false;
+  const std::wstring wide = toWide(CP_UTF8, path_);
+  if (wide.empty()) return false;
+  const ScopedHandle left(CreateFileW(wide.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!left) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  return SetFileInformationByHandle(left.get(), FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
 bool HeldFile::write(const char* data, size_t size) {
   if (!file_ || given_) return false;
   while (size > 0) {

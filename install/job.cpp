@@ -170,7 +170,7 @@ bool Run::download() {
     return true;
   };
   const auto attempt = [&] {
-    Result result = steps_.download(outcome_.address, progress);
+    Result result = steps_.download(outcome_.address, announced_, progress);
     // The pause belongs to a finished download, not to one the user gave up.
     if (!cancelled()) steps_.pause(kDownloadEndPauseMs);
     return ended(InstallStep::kDownload, std::move(result));
@@ -181,21 +181,22 @@ bool Run::download() {
     Result first = attempt();
     if (!first.ok()) {
       failure = std::move(first);
-      steps_.discardPackage();
       if (!cancelled()) {
+        steps_.discardPackage();
         outcome_.address = request_.fallbackAddress;
         announced_.clear();  // said of the other address
         Result second = attempt();
         if (!second.ok()) {
           failure = std::move(second);
-          steps_.discardPackage();
+          if (!cancelled()) steps_.discardPackage();
         }
       }
     }
   }
   if (cancelled()) {
-    // Whatever arrived is not the whole package.
-    steps_.discardPackage();
+    // Whatever arrived is not the whole package; the next run of the same
+    // release goes on from it.
+    steps_.keepPackage();
     failure.code = ErrorCode::kCancelled;
     downloadFailed(std::move(failure));
     return false;

@@ -36,10 +36,12 @@ class InstallSteps {
   // stay as they were.
   virtual Result checkVersion(std::string& address, std::string& version) = 0;
 
-  // Downloads `address` into the run's package file, which is made new on
-  // the first byte and held from then on; a download that brings no byte
-  // makes none. Fails with kTransferFailed (libcurl beneath) or kCancelled.
-  virtual Result download(const std::string& address, const PercentReport& progress) = 0;
+  // Downloads `address` (announced as `version`; empty: nothing announced)
+  // into the run's package file, which is made new on the first byte and
+  // held from then on; a download that brings no byte makes none. Where an
+  // earlier run kept part of the same release's package, it goes on from
+  // there. Fails with kTransferFailed (libcurl beneath) or kCancelled.
+  virtual Result download(const std::string& address, const std::string& version, const PercentReport& progress) = 0;
   virtual bool packageMade() const = 0;
   // Takes the package from the file `path` instead of a download (a package
   // the user gave): held as the downloaded one is, never written or
@@ -48,6 +50,9 @@ class InstallSteps {
   virtual Result usePackage(const std::string& path) = 0;
   // Deletes the package file, if made; it can be made again afterwards.
   virtual void discardPackage() = 0;
+  // Lets go of the package file, keeping what arrived for a later run of
+  // the same release to go on from (a download the user stopped).
+  virtual void keepPackage() = 0;
   // Where the package file is, or will be, made.
   virtual const std::string& packagePath() const = 0;
   // The user's folders the end report names only by their names: the

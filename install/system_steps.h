@@ -24,10 +24,12 @@ struct PackageCheck;
 
 class SystemSteps final : public InstallSteps {
  public:
-  // Names the package file (the temporary folder, 12 random characters,
-  // ".zip") and sets libcurl up: its set-up is the run's, not the program
-  // start's. `log` is told of every transfer and of why a package was
-  // refused.
+  // Names the package file (%ProgramData%\Korvane\Downloads\package.zip,
+  // kept there with what identifies it until it is installed; where that
+  // folder cannot be had, the temporary folder, 12 random characters,
+  // ".zip", never kept) and sets libcurl up: its set-up is the run's, not
+  // the program start's. `log` is told of every transfer and of why a
+  // package was refused.
   explicit SystemSteps(LogLine log = {});
   ~SystemSteps() override;
   SystemSteps(const SystemSteps&) = delete;
@@ -36,10 +38,11 @@ class SystemSteps final : public InstallSteps {
   Result reportStart() override;
   Result reportEnd(int status, const std::string& text, int elapsedSeconds) override;
   Result checkVersion(std::string& address, std::string& version) override;
-  Result download(const std::string& address, const PercentReport& progress) override;
+  Result download(const std::string& address, const std::string& version, const PercentReport& progress) override;
   bool packageMade() const override { return package_.created(); }
   Result usePackage(const std::string& path) override;
-  void discardPackage() override { package_.discard(); }
+  void discardPackage() override;
+  void keepPackage() override;
   const std::string& packagePath() const override { return package_.path(); }
   std::vector<UserFolder> userFolders() const override;
   PackageSize packageSize() override;
@@ -101,6 +104,8 @@ class SystemSteps final : public InstallSteps {
   std::string keepUninstaller(const std::string& productFolder, std::string& why);
 
   LogLine log_;
+  // The folder a download is kept in for the next run; empty: none.
+  const std::string downloads_;
   HeldFile package_;
   UpdateBackup backup_;
   // The signature checks' set-up, done beside the download instead of

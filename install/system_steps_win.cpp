@@ -18,6 +18,7 @@
 #include "extract/failure_texts.h"
 #include "extract/package_check.h"
 #include "extract/zip_extractor.h"
+#include "install/kept_download.h"
 #include "install/report_texts.h"
 #include "release/release_manifest.h"
 #include "rollback/previous_files.h"
@@ -106,8 +107,37 @@ bool isMakersProgram(PackageCheck& check, int32_t index, const Signer& maker, st
 
 }  // namespace
 
+namespace {
+
+constexpr char kKeptPackageName[] = "package.zip";
+constexpr char kKeptIdentityName[] = "package.txt";
+
+std::string downloadsFolder(const LogLine& log) {
+  std::string folder;
+  if (dataFolder(DataFolder::kDownloads, folder, log).ok()) return folder;
+  if (log) log("package download: no folder to keep it in; the temporary folder's, never kept");
+  return std::string();
+}
+
+// The small text of a file of ours, through a handle that follows no link;
+// empty when there is none.
+std::string smallFileText(const std::string& path) {
+  const ScopedHandle file(CreateFileW(toWide(CP_UTF8, path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  std::string text(4096, '\0');
+  DWORD read = 0;
+  if (!file || !ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr)) return {};
+  text.resize(read);
+  return text;
+}
+
+}  // namespace
+
 SystemSteps::SystemSteps(LogLine log)
-    : log_(std::move(log)), package_(temporaryFolder() + randomName(12) + ".zip"), backup_(log_) {
+    : log_(std::move(log)),
+      downloads_(downloadsFolder(log_)),
+      package_(downloads_.empty() ? temporaryFolder() + randomName(12) + ".zip" : downloads_ + kKeptPackageName),
+      backup_(log_) {
   // A failure shows in every transfer.
   prepareTransfers();
 }
@@ -145,7 +175,20 @@ Result SystemSteps::usePackage(const std::string& path) {
   return Result::success();
 }
 
-Result SystemSteps::download(const std::string& address, const PercentReport& progress) {
+void SystemSteps::discardPackage() {
+  package_.discard();
+  if (!downloads_.empty()) DeleteFileW(toWide(CP_UTF8, downloads_ + kKeptIdentityName).c_str());
+}
+
+void SystemSteps::keepPackage() {
+  if (downloads_.empty()) {
+    package_.discard();
+  } else {
+    package_.letGo();
+  }
+}
+
+Result SystemSteps::download(const std::string& address, const std::string& version, const PercentReport& progress) {
   // Without a thread the set-up is left to the first check.
   if (!signaturesPrepared_.joinable() && !maker_.roots) {
     static_cast<void>(signaturesPrepared_.start([this] {
@@ -158,6 +201,36 @@ Result SystemSteps::download(const std::string& address, const PercentReport& pr
   // from then until it is deleted. A name taken already fails the transfer;
   // whatever is there stays.
   packageBytes_ = nextSpaceCheck_ = 0;
+  DownloadOptions options = downloadOptions_;
+  if (!downloads_.empty() && !package_.created()) {
+    // What an earlier run kept: gone on from when it is this release's.
+    const std::string identity = downloads_ + kKeptIdentityName;
+    int64_t held = 0;
+    const bool kept = package_.holdKept(held);
+    const std::optional<KeptDownload> known = readKeptDownload(smallFileText(identity));
+    const KeptVerdict verdict = judgeKeptDownload(known, kept ? held : 0, address, version, secondsNow());
+    if (verdict == KeptVerdict::kGoOn) {
+      options.kept = {held, known->size, known->etag, known->lastModified};
+      packageBytes_ = static_cast<uint64_t>(held);
+    } else if (kept) {
+      package_.discard();
+    } else {
+      package_.removeLeft();
+    }
+    if (verdict != KeptVerdict::kNone && log_) {
+      log_(formatted("package download: %lld bytes kept, %s", static_cast<long long>(held), keptVerdictText(verdict)));
+    }
+    if (verdict != KeptVerdict::kGoOn) DeleteFileW(toWide(CP_UTF8, identity).c_str());
+    // What identifies the bytes, beside them, as soon as an answer names it.
+    options.identified = [this, identity, address, version](const std::string& etag, const std::string& lastModified,
+                                                            int64_t size) {
+      const std::string text =
+          keptDownloadText({address, version, etag, lastModified, size, secondsNow()});
+      if (!writeWholeFile(identity, text.data(), text.size()) && log_) {
+        log_("package download: what identifies it cannot be kept");
+      }
+    };
+  }
   const DownloadSink sink{[this](const char* data, size_t size) {
                             if (!packageMayGrow(size)) return false;
                             if (!package_.created() && !package_.create()) return false;
@@ -168,7 +241,7 @@ Result SystemSteps::download(const std::string& address, const PercentReport& pr
                             packageBytes_ = nextSpaceCheck_ = 0;
                             return package_.rewind();
                           }};
-  return downloadFile(address, sink, progress, log_, downloadOptions_);
+  return downloadFile(address, sink, progress, log_, options);
 }
 
 bool SystemSteps::packageMayGrow(size_t size) {
@@ -179,7 +252,7 @@ bool SystemSteps::packageMayGrow(size_t size) {
   if (packageBytes_ + size < nextSpaceCheck_) return true;
   nextSpaceCheck_ = packageBytes_ + kSpaceCheckBytes;
   // Room for what comes until the next look, and what must stay free.
-  const uint64_t free = freeSpaceFor(temporaryFolder());
+  const uint64_t free = freeSpaceFor(downloads_.empty() ? temporaryFolder() : downloads_);
   if (free >= keptFreeBytes_ && free - keptFreeBytes_ >= kSpaceCheckBytes + size) return true;
   if (log_) {
     log_(formatted("package refused: the temporary folder's volume would keep less than %llu bytes free (%llu are)",

@@ -57,12 +57,13 @@ void setUpDownload(CURL* h, const DownloadOptions& options) {
 // anything (a file that cannot be made) stops the transfer on its first
 // bytes, not after the stall limit.
 struct Download {
-  Download(CURL* h, const DownloadSink& s, const DownloadProgress& p, std::string hosts)
-      : handle(h), sink(s), progress(p), redirectHosts(std::move(hosts)) {}
+  Download(CURL* h, const DownloadSink& s, const DownloadProgress& p, const DownloadOptions& o, std::string hosts)
+      : handle(h), sink(s), progress(p), options(o), redirectHosts(std::move(hosts)) {}
 
   CURL* handle;
   const DownloadSink& sink;
   const DownloadProgress& progress;
+  const DownloadOptions& options;
   const std::string redirectHosts;
   std::string refusedRedirect;  // where a redirect would have led
   DownloadResume resume;
@@ -86,6 +87,9 @@ struct Download {
       use = resume.accept(head);
       if ((use == BodyUse::kWhole || use == BodyUse::kMismatch) && anyHeld && !(sink.restart && sink.restart())) {
         sinkFailed = true;
+      }
+      if (!sinkFailed && (use == BodyUse::kAppend || use == BodyUse::kWhole) && options.identified) {
+        options.identified(resume.etag(), resume.lastModified(), resume.size());
       }
     }
     return !sinkFailed && (use == BodyUse::kAppend || use == BodyUse::kWhole);
@@ -192,7 +196,11 @@ CURLcode performDownload(const std::string& url, const DownloadSink& sink, const
   const ScopedCurl curl(newEasyHandle());
   CURL* h = curl.get();
   if (h == nullptr) return CURLE_FAILED_INIT;
-  Download download(h, sink, progress, options.redirectHosts.empty() ? packageHosts() : options.redirectHosts);
+  Download download(h, sink, progress, options,
+                    options.redirectHosts.empty() ? packageHosts() : options.redirectHosts);
+  if (options.kept.held > 0) {
+    download.resume.continueFrom(options.kept.held, options.kept.size, options.kept.etag, options.kept.lastModified);
+  }
   const ProxyRoutes chosen = options.routesForTesting ? *options.routesForTesting : proxyRoutesFor(url);
   const ProxyRoute route = chosen.routes.front();
   setUpTransfer(h, url, std::string(), route, chosen.logon);

@@ -48,6 +48,18 @@ struct DownloadOptions {
   // Where redirects may lead: https on one of these (version_check.h:
   // isOnPackageHost); empty: the built-in package hosts.
   std::string redirectHosts;
+  // Bytes an earlier download kept, which the sink holds already: the
+  // download goes on from them (If-Range with their validator), or the sink
+  // is restarted when the server sends the whole file instead.
+  struct Kept {
+    int64_t held = 0;
+    int64_t size = -1;
+    std::string etag;
+    std::string lastModified;
+  } kept;
+  // Told, for each answer whose body is taken, what identifies the file:
+  // its validators and its size (-1: unknown).
+  std::function<void(const std::string& etag, const std::string& lastModified, int64_t size)> identified;
 };
 
 // Downloads `url` into `sink`, telling `progress` (when set) how far it got.

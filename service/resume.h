@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <string_view>
 
 // Tries of one address in a row that bring nothing new; a try that takes
@@ -75,6 +76,18 @@ class DownloadResume {
   int64_t resumeAt() const { return condition().empty() ? 0 : held_; }
   // The If-Range value for a request that resumes.
   const std::string& condition() const { return etag_.empty() ? lastModified_ : etag_; }
+  // The answer's ETag and Last-Modified, as continued.
+  const std::string& etag() const { return etag_; }
+  const std::string& lastModified() const { return lastModified_; }
+
+  // Goes on from `held` bytes an earlier download kept of a file of `size`
+  // (-1: unknown) with these validators.
+  void continueFrom(int64_t held, int64_t size, std::string etag, std::string lastModified) {
+    held_ = furthest_ = held;
+    size_ = size;
+    etag_ = std::move(etag);
+    lastModified_ = std::move(lastModified);
+  }
 
   // Decides on the final answer of a try, once, before its first body byte
   // is taken (or at its end when it has no body). kWhole and kMismatch

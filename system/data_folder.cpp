@@ -78,7 +78,8 @@ Result dataFolder(DataFolder which, std::string& path, const LogLine& log) {
   const std::string root = base + "\\" + productName;
   if (Result rooted = ourRoot(root, log); !rooted.ok()) return rooted;
   const bool logs = which == DataFolder::kLogs;
-  const std::string folder = root + (logs ? "\\Logs" : "\\Uninstall");
+  const std::string folder =
+      root + (logs ? "\\Logs" : which == DataFolder::kUninstall ? "\\Uninstall" : "\\Downloads");
   // Inside a folder only administrators may change, only they can have
   // made it; its rights are set again all the same.
   if (Result made = makeProtectedFolder(folder, logs ? FolderRights::kLogs : FolderRights::kAdministrators);

@@ -13,6 +13,7 @@
 enum class DataFolder {
   kLogs,       // every run's log; Users may read them
   kUninstall,  // the uninstaller kept for the uninstall entry, and its copies
+  kDownloads,  // the package being downloaded, kept for the next run until installed
 };
 
 // The folder `which`, ending in a backslash, made first when missing.

@@ -452,8 +452,11 @@ def case_failures(args, bed, standin, workdir):
 
 
 def case_close_during_download(args, bed, standin, workdir):
+    """Alt+F4 while the package comes: the run ends as cancelled, nothing
+    installed; the next run goes on from what arrived."""
     folder, folder_win = bed.folder("Korvane Closed")
-    standin.scenario("package=slow&piece=65536&delay_ms=100")
+    # 3 MB, then silence, as a line that stopped.
+    standin.scenario("package=stall&after=3000000")
     before = bed.browser_starts()
     with InstallerHost(args.build, args.host, workdir, env=bed.env) as host:
         install_from_scratch(args, bed, host, folder_win)
@@ -474,6 +477,21 @@ def case_close_during_download(args, bed, standin, workdir):
           f"end report: {report}")
     check(guide_opened(bed, before) == [], "a cancelled run opens no guide page")
     check(not os.path.exists(os.path.join(folder, "Korvane", "Korvane.exe")), "nothing was installed")
+    kept = os.path.join(bed.drive_c, "ProgramData", "Korvane", "Downloads", "package.zip")
+    check(os.path.exists(kept), "what arrived is kept")
+    held = os.path.getsize(kept)
+
+    # Run again: on from the bytes kept, to the end.
+    standin.reset()
+    with InstallerHost(args.build, args.host, workdir, env=bed.env) as host:
+        install_from_scratch(args, bed, host, folder_win)
+        host.wait_state(lambda s: s["controls"]["wizard_setup_tab"]["page"] == 2, 120, "the finish")
+        host.command("close")
+    packages = [r for r in standin.requests() if r["path"].startswith("/products/")]
+    ranges = [dict((name.lower(), value) for name, value in r["headers"]).get("range") for r in packages]
+    check(ranges[:1] == [f"bytes={held}-"], f"went on from byte {held}: {ranges}")
+    check(os.path.exists(os.path.join(folder, "Korvane", "Korvane.exe")), "installed")
+    check(not os.path.exists(kept), "nothing kept after the installation")
 
 
 def case_report_handover(args, bed, standin, workdir):
@@ -515,9 +533,13 @@ def run(case, args):
         with tempfile.TemporaryDirectory() as workdir:
             # The folder the window proposes comes from the product's key,
             # which the installation tests leave behind; every case starts
-            # from a machine without it.
+            # from a machine without it, and without a download kept.
             bed = Bed(args)
             bed.set_product_key({})
+            for name in ("package.zip", "package.txt"):
+                path = os.path.join(bed.drive_c, "ProgramData", "Korvane", "Downloads", name)
+                if os.path.exists(path):
+                    os.remove(path)
             case(args, bed, standin, workdir)
     finally:
         standin.reset()

@@ -64,6 +64,7 @@ class FakeSteps : public InstallSteps {
 
   // What the run did.
   std::vector<std::string> calls;
+  std::vector<std::string> downloadVersions;  // what each download was told it is
   std::vector<int> pauses;
   std::vector<EndReport> ends;
   std::vector<int> elapsed;
@@ -92,8 +93,9 @@ class FakeSteps : public InstallSteps {
     }
     return answer;
   }
-  Result download(const std::string& address, const PercentReport& progress) override {
+  Result download(const std::string& address, const std::string& version, const PercentReport& progress) override {
     calls.push_back("download " + address);
+    downloadVersions.push_back(version);
     clock += 3;
     return onDownload(*this, address, progress);
   }
@@ -105,6 +107,10 @@ class FakeSteps : public InstallSteps {
   }
   void discardPackage() override {
     if (made) calls.push_back("discard");
+    made = false;
+  }
+  void keepPackage() override {
+    if (made) calls.push_back("keep");
     made = false;
   }
   const std::string& packagePath() const override { return path_; }
@@ -239,6 +245,7 @@ TEST(InstallJob, InstallsInTheFixedOrder) {
                                        "discard previous files",
                                        "end report"};
   EXPECT_EQ(steps.calls, calls);
+  EXPECT_EQ(steps.downloadVersions, (std::vector<std::string>{"9.3.0"})) << "the download knows its release";
   const std::vector<int> pauses{kDownloadEndPauseMs, kUninstallEntryPauseMs};
   EXPECT_EQ(steps.pauses, pauses);
   // The registration writes what the run found, not what it started with.
@@ -472,6 +479,9 @@ TEST(InstallJob, CancelStopsTheDownloadNotTheInstallation) {
       EXPECT_EQ(ran.outcome.error.code, ErrorCode::kCancelled);
       EXPECT_LE(steps.downloads().size(), 1u) << "no fallback after a cancel";
       EXPECT_FALSE(steps.made);
+      // What arrived is kept for the next run, not deleted.
+      EXPECT_FALSE(steps.called("discard"));
+      EXPECT_EQ(steps.called("keep"), !steps.downloads().empty());
       // The user is leaving: no pause after a download given up.
       EXPECT_TRUE(steps.pauses.empty());
     }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <cctype>
 #include <cstdio>
@@ -44,6 +45,14 @@
 
 namespace {
 
+// Where a download is kept for the next run, and what identifies it.
+const char kKeptPackage[] = "C:\\ProgramData\\Korvane\\Downloads\\package.zip";
+const char kKeptIdentity[] = "C:\\ProgramData\\Korvane\\Downloads\\package.txt";
+
+// A package that does not open, as the end report names it: where
+// downloads are kept for the next run.
+const char kOpenFailure[] = "OpenZip error code 02 C:\\ProgramData\\Korvane\\Downloads\\package.zip";
+
 constexpr int32_t kPosition = 1000;  // marks a download position among the stages
 
 // Stages and positions as they come, on the run's thread.
@@ -69,6 +78,12 @@ class InstallRun : public standin::Test {
     // Nothing installed: a newer product that another case left would refuse
     // every older package as a downgrade.
     forgetInstalledProduct();
+    forgetKeptDownload();
+  }
+
+  // No download kept by a case before: each starts from its first byte.
+  static void forgetKeptDownload() {
+    for (const char* name : {kKeptPackage, kKeptIdentity}) DeleteFileA(name);
   }
 
   static void forgetInstalledProduct() {
@@ -79,8 +94,12 @@ class InstallRun : public standin::Test {
     }
   }
   void TearDown() override {
-    // Whatever the ending, the package never outlives the run.
-    EXPECT_FALSE(std::filesystem::exists(packagePath)) << packagePath;
+    // Whatever the ending, the package never outlives the run: only one the
+    // user stopped is kept for the next.
+    if (!cancel) {
+      EXPECT_FALSE(std::filesystem::exists(packagePath)) << packagePath;
+    }
+    forgetKeptDownload();
   }
 
   // One run with the wizard's request into the scratch folder.
@@ -300,7 +319,7 @@ TEST_F(InstallRun, PackageThatIsNoArchiveEndsInExtractionFailure) {
   const std::string error = errorOf(endReport());
   const std::string opening =
       "OpenZip error code 02 " + withUserFoldersHidden(packagePath, userFolders()) + " ";
-  EXPECT_EQ(opening.substr(0, 29), "OpenZip error code 02 %TEMP%\\");
+  EXPECT_EQ(opening, std::string(kOpenFailure) + " ") << "the package where downloads are kept";
   EXPECT_EQ(error.substr(0, opening.size()), opening) << error;
   std::smatch match;
   ASSERT_TRUE(std::regex_search(error, match, std::regex("GetLastError\\(\\):-?\\d+ size (\\d+)$"))) << error;
@@ -323,8 +342,10 @@ TEST_F(InstallRun, EndReportNamesNoUserAndAddsNoField) {
   const std::string body = endReport();
   EXPECT_EQ(body.find("Alice"), std::string::npos) << body;
   EXPECT_EQ(body.find("&status=0"), std::string::npos) << body;
-  EXPECT_NE(body.find("OpenZip+error+code+02+%25TEMP%25%5C"), std::string::npos) << body;
-  EXPECT_EQ(errorOf(body).substr(0, 29), "OpenZip error code 02 %TEMP%\\") << body;
+  EXPECT_NE(body.find("OpenZip+error+code+02+C%3A%5CProgramData%5CKorvane%5CDownloads%5Cpackage.zip"),
+            std::string::npos)
+      << body;
+  EXPECT_EQ(errorOf(body).substr(0, std::strlen(kOpenFailure)), kOpenFailure) << body;
 }
 
 // Every file under `folder` with its content, by path relative to it; not
@@ -412,7 +433,6 @@ class InstalledProduct : public InstallRun {
   std::map<std::string, std::string> installedFiles;
 };
 
-const char kOpenFailure[] = "OpenZip error code 02 %TEMP%\\";
 const char kRefusedEntry[] = "TUnzipItem error code05";
 
 TEST_F(InstalledProduct, WhatIsNoPackageNeverCostsTheInstalledProduct) {
@@ -822,6 +842,70 @@ TEST_F(InstallRun, LargePackageThroughABrokenLineInstalls) {
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
     EXPECT_EQ(stages().back(), 10);
   }
+}
+
+// The index of the stand-in's first record of a package request; -1: none.
+int firstPackageRequest() {
+  for (int i = 0; i < standin::count(); ++i) {
+    if (standin::recorded("path", i).rfind("/products/", 0) == 0) return i;
+  }
+  return -1;
+}
+
+// The package bytes the stand-in sent since it was last reset.
+long long packageBytesSent() {
+  long long sent = 0;
+  for (int i = 0; i < standin::count(); ++i) {
+    if (standin::recorded("path", i).rfind("/products/", 0) == 0) sent += std::stoll(standin::recorded("sent", i));
+  }
+  return sent;
+}
+
+// A download the user stopped is kept: the next run of the same release
+// goes on from it, another release starts over, and an installation leaves
+// nothing of it.
+TEST_F(InstallRun, AStoppedDownloadGoesOnInTheNextRunOfTheSameRelease) {
+  const auto onPosition = listener.onPosition;
+  const auto stopHalfWay = [&] {
+    // Silence after 3 MB, as a line that stopped: the user gives up.
+    standin::setScenario("package=stall&after=3000000");
+    cancel = false;
+    listener.onPosition = [&](int32_t position) {
+      onPosition(position);
+      if (position >= 30) cancel = true;
+    };
+    EXPECT_FALSE(run());
+    EXPECT_EQ(outcome.error.code, ErrorCode::kCancelled);
+    listener.onPosition = onPosition;
+    cancel = false;
+  };
+  const uint64_t size = standin::controlRequest(standin::httpUrl("/served/products/korvane.zip")).body.size();
+
+  stopHalfWay();
+  ASSERT_EQ(packagePath, kKeptPackage);
+  ASSERT_TRUE(std::filesystem::exists(kKeptPackage));
+  ASSERT_TRUE(std::filesystem::exists(kKeptIdentity));
+  const uint64_t held = std::filesystem::file_size(kKeptPackage);
+  ASSERT_GT(held, 0u);
+  ASSERT_LT(held, size);
+  const long long first = packageBytesSent();
+
+  standin::reset();
+  ASSERT_TRUE(run());
+  const int resumed = firstPackageRequest();
+  EXPECT_EQ(standin::recorded("header:Range", resumed), "bytes=" + std::to_string(held) + "-");
+  EXPECT_FALSE(standin::recorded("header:If-Range", resumed).empty());
+  EXPECT_LE(static_cast<double>(first + packageBytesSent()), 1.05 * static_cast<double>(size));
+  EXPECT_FALSE(std::filesystem::exists(kKeptPackage)) << "installed: nothing kept";
+  EXPECT_FALSE(std::filesystem::exists(kKeptIdentity));
+
+  // Kept of 9.2.190; the next run is offered 9.3.0.
+  stopHalfWay();
+  ASSERT_TRUE(std::filesystem::exists(kKeptPackage));
+  offer("korvane-9.3.0.zip", "9.3.0");
+  ASSERT_TRUE(run());
+  EXPECT_EQ(standin::recorded("header:Range", firstPackageRequest()), "") << "started over";
+  EXPECT_EQ(stages().back(), 10);
 }
 
 // A stop while the run waits for a busy server's next try ends it at once,

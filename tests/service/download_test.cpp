@@ -212,6 +212,44 @@ TEST_F(DownloadFile, AnswerThatIsNotTheRestStartsOver) {
   }
 }
 
+// Bytes an earlier run kept: the download goes on from them with If-Range
+// on the validator they were kept with, and comes whole when the file has
+// changed since.
+TEST_F(DownloadFile, GoesOnFromTheBytesAnEarlierRunKept) {
+  std::string etag;
+  int64_t size = -1;
+  options.identified = [&](const std::string& tag, const std::string&, int64_t bytes) {
+    etag = tag;
+    size = bytes;
+  };
+  ASSERT_TRUE(download(standin::packageAddress(), scratch.file("whole.zip"))) << error;
+  const std::string whole = readFile(scratch.file("whole.zip"));
+  ASSERT_FALSE(etag.empty());
+  ASSERT_EQ(size, static_cast<int64_t>(whole.size()));
+  options.identified = nullptr;
+
+  constexpr size_t kKept = 300000;
+  const struct {
+    const char* what;
+    std::string etag;
+    long long sent;  // body bytes the server sent
+  } cases[] = {
+      {"the same file", etag, static_cast<long long>(whole.size() - kKept)},
+      {"a file changed since", "\"not-the-same\"", static_cast<long long>(whole.size())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    { std::ofstream(target, std::ios::binary) << whole.substr(0, kKept); }
+    options.kept = {static_cast<int64_t>(kKept), size, c.etag, ""};
+    standin::reset();
+    ASSERT_TRUE(download(standin::packageAddress(), target)) << error;
+    EXPECT_TRUE(readFile(target) == whole) << readFile(target).size() << " bytes";
+    EXPECT_EQ(standin::recorded("header:Range"), "bytes=300000-");
+    EXPECT_EQ(standin::recorded("header:If-Range"), c.etag);
+    EXPECT_EQ(served().bytes, c.sent);
+  }
+}
+
 // A server that stays busy is given up after a row of tries; a line that
 // breaks before the first byte at once, as ever (the fallback address is
 // the caller's next try).

@@ -3,6 +3,7 @@ its title, clicked at the client points of install.xml's controls, told
 apart by its height (475 with the folder panel, 415 while installing, 339 on
 the finish page). Shared by the end-to-end tests and tools/run-main.
 """
+import contextlib
 import os
 import shutil
 import subprocess
@@ -68,10 +69,15 @@ def registry(args, env, key):
 
 
 def forget_installed_product(build, env):
-    """No product key in the 32-bit view: an installation then goes over no
-    earlier release, whichever version the cases before it left."""
+    """No product key in the 32-bit view and no download kept: an
+    installation then goes over no earlier release, whichever version the
+    cases before it left, and downloads from the first byte."""
     subprocess.run([os.path.join(build, "wine-run"), "reg", "delete", "HKLM\\Software\\Korvane", "/f", "/reg:32"],
                    env=env, capture_output=True, timeout=60)
+    downloads = os.path.join(env["WINEPREFIX"], "drive_c", "ProgramData", "Korvane", "Downloads")
+    for name in ("package.zip", "package.txt"):
+        with contextlib.suppress(FileNotFoundError):
+            os.remove(os.path.join(downloads, name))
 
 
 def fresh_folder(env, name):
