@@ -54,7 +54,7 @@ log "builds (bench, bench-win64)"
 quietly cmake --preset bench
 quietly cmake --build --preset bench --target extract_bench toolkit_bench
 quietly cmake --preset bench-win64
-windows_targets=(KorvaneSetup korvane_package download_bench install_bench install_parts update_cleanup setup_bench
+windows_targets=(KorvaneSetup korvane_package download_bench install_bench install_parts resume_bench update_cleanup setup_bench
                  bare_window handover_bench handover_peer extract_bench)
 quietly cmake --build --preset bench-win64 --target "${windows_targets[@]}"
 
@@ -262,6 +262,13 @@ done >"$results/install.txt"
 # product the last round installed.
 wine_run "$win/bench/install_parts.exe" "$(winpath "$data/$(package "$install_mb")")" \
   'C:\Program Files (x86)\Korvane' >"$results/install_parts.txt"
+
+log "a first download stopped at half, then run again: a $install_mb MB package at $paced_mb_per_s MB/s"
+# Paced, so that half-way is a moment and not a race.
+announce "$(package "$install_mb")" paced
+{ printf 'result resume.package_bytes %s\n' "$(stat -c %s "$data/$(package "$install_mb")")"
+  wine_run "$win/bench/resume_bench.exe" 'C:\Program Files (x86)'
+} >"$results/resume.txt" || { echo "bench: resume_bench failed: see above" >&2; exit 1; }
 
 log "update clean-up: a $handover_mb MB product set aside and discarded, beside deleted, $rounds rounds"
 wine_run "$win/bench/update_cleanup.exe" "$(winpath "$data/$(package "$handover_mb")")" \

@@ -182,6 +182,16 @@ def build(r):
     else:
         t.missing("Whole install overhead", "<= 0.5 s beside the fixed pauses")
 
+    # A download stopped at half and run again.
+    rs = r.get("resume", {})
+    if "resume.bytes" in rs and rs.get("resume.package_bytes"):
+        share = rs["resume.bytes"] / rs["resume.package_bytes"]
+        t.add("First download stopped at half, then run again: package bytes over both runs",
+              f"{rs['resume.bytes'] / MB:.1f} MB", f"the package: {rs['resume.package_bytes'] / MB:.1f} MB",
+              f"{share:.3f} x", "<= 1.05 x", share <= 1.05)
+    else:
+        t.missing("First download stopped at half, then run again", "<= 1.05 x the package")
+
     # The clean-up of an update.
     u = r.get("update_cleanup", {})
     if "update.backup" in u and "update.delete_only" in u:

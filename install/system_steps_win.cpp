@@ -209,6 +209,11 @@ Result SystemSteps::download(const std::string& address, const std::string& vers
     const bool kept = package_.holdKept(held);
     const std::optional<KeptDownload> known = readKeptDownload(smallFileText(identity));
     const KeptVerdict verdict = judgeKeptDownload(known, kept ? held : 0, address, version, secondsNow());
+    if (verdict == KeptVerdict::kGoOn && held == known->size) {
+      // All of it arrived before the run ended: nothing to ask for.
+      if (log_) log_(formatted("package download: all %lld bytes kept", static_cast<long long>(held)));
+      return Result::success();
+    }
     if (verdict == KeptVerdict::kGoOn) {
       options.kept = {held, known->size, known->etag, known->lastModified};
       packageBytes_ = static_cast<uint64_t>(held);

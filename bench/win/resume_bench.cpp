@@ -1,0 +1,65 @@
+// A first installation whose download the user stops at half, then the
+// installation run again (Install::run, as the wizard's worker runs it):
+// how many package bytes both runs received, beside the package's size.
+//
+//   resume_bench FOLDER
+//
+// Result lines (timing.h): resume.bytes, the body bytes of every package
+// transfer over both runs, as their log lines count them.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "base/product.h"
+#include "bench/timing.h"
+#include "install/folder_check.h"
+#include "install/install.h"
+#include "system/dll_search.h"
+
+int main(int argc, char** argv) {
+  restrictDllSearchToSystem32();
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: resume_bench FOLDER\n");
+    return 2;
+  }
+  if (!checkInstallFolder(argv[1]).ok()) {
+    std::fprintf(stderr, "resume_bench: the folder cannot be used\n");
+    return 1;
+  }
+  chosenFolder = argv[1];
+  const std::string productFolder = productFolderOf(argv[1]);
+  Install& job = Install::instance();
+  // "GET <address> <route>: status <code>, <bytes> bytes, ...": every
+  // transfer of the package is one such line.
+  long long bytes = 0;
+  const LogLine log = [&bytes](std::string_view line) {
+    if (line.substr(0, 4) != "GET ") return;
+    const size_t status = line.find(": status ");
+    if (status == std::string_view::npos) return;
+    const std::string rest(line.substr(status));
+    int code = 0;
+    long long received = 0;
+    if (std::sscanf(rest.c_str(), ": status %d, %lld bytes", &code, &received) == 2) bytes += received;
+  };
+  job.onStage = [](int32_t) {};
+  std::atomic<bool> stop{false};
+  job.onProgress = [&stop](int32_t position, const std::string&) {
+    if (position >= kDownloadFirstPosition + (kDownloadLastPosition - kDownloadFirstPosition) / 2) stop = true;
+  };
+  if (job.run(productFolder, stop, log).installed()) {
+    std::fprintf(stderr, "resume_bench: the first run was not stopped\n");
+    return 1;
+  }
+  job.onProgress = [](int32_t, const std::string&) {};
+  const std::atomic<bool> never{false};
+  if (!job.run(productFolder, never, log).installed()) {
+    std::fprintf(stderr, "resume_bench: the second run did not install\n");
+    return 1;
+  }
+  bench::result("resume.bytes", static_cast<double>(bytes));
+  return 0;
+}
