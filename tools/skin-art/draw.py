@@ -597,8 +597,11 @@ PICTURES_TABLE = {
 # colours (pngquant, which keeps alpha): that set's format is ours, not the skin's. At 200 % a
 # baseline JPEG of quality 80 is 44.8 dB (PSNR) or more from the drawing for install_bk and
 # finish_bk, 38.9 dB for bg0 and bg1 (whose sparks are fine detail), at a sixth of a PNG's bytes;
-# no palette is below 56 dB. The skin's own (K = 1) pictures stay as they are.
+# no palette is below 56 dB. The skin's own (K = 1) pictures stay in the skin's format (8-bit
+# RGBA PNG); of them, the two large backgrounds are drawn with at most 256 colours (54.6 and
+# 54.9 dB), which deflate takes a fifth smaller.
 JPEG_AT_SCALE = {"install_bk.png": 80, "finish_bk.png": 80, "bg0.jpg": 80, "bg1.jpg": 80}
+PALETTE_IN_SKIN = {"install_bk.png", "finish_bk.png"}
 SKIN_JPEG_QUALITY = 92
 PALETTE_QUALITY = "90-100"  # pngquant's: below 90 the picture stays in full colour
 
@@ -608,9 +611,10 @@ def save_jpeg(picture, path, quality):
     picture.convert("RGB").save(path, "JPEG", quality=quality, subsampling=2, optimize=True, progressive=False)
 
 
-def save_palette_png(picture, path):
+def save_palette_png(picture, path, keep_rgba=False):
     """The picture with at most 256 colours when pngquant reaches PALETTE_QUALITY and that is
-    smaller once both are repacked (repack_png.py); otherwise in full colour."""
+    smaller once both are repacked (repack_png.py); otherwise in full colour. `keep_rgba` keeps
+    those colours in an 8-bit RGBA PNG instead of a palette."""
     import io
     import subprocess
     import tempfile
@@ -626,6 +630,11 @@ def save_palette_png(picture, path):
         done = subprocess.run(["pngquant", "--quality", PALETTE_QUALITY, "--speed", "1", "--strip",
                                "--output", quantised, full], check=False)
         if done.returncode == 0:
+            if keep_rgba:
+                rgba = io.BytesIO()
+                Image.open(quantised).convert("RGBA").save(rgba, "PNG", optimize=True)
+                with open(quantised, "wb") as f:
+                    f.write(rgba.getvalue())
             with open(quantised, "rb") as f:
                 candidate = repacked(f.read())
             if len(candidate) < len(best):
@@ -647,6 +656,8 @@ def write(name, picture, size):
         save_jpeg(picture, path, SKIN_JPEG_QUALITY)
     elif K != 1:
         save_palette_png(picture, path)
+    elif name in PALETTE_IN_SKIN:
+        save_palette_png(picture, path, keep_rgba=True)
     else:
         picture.convert("RGBA").save(path, "PNG", optimize=True)
 
