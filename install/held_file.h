@@ -34,7 +34,10 @@ class HeldFile {
   // plain file only, never through a link. Its size goes to `size`.
   bool holdKept(int64_t& size);
   // Lets go of the file without deleting it.
-  void letGo() { file_.reset(); }
+  void letGo() {
+    file_.reset();
+    given_ = false;
+  }
   // Deletes what an earlier run left at the path, not held: a file, or a
   // link itself (never what it leads to). True when nothing is left there.
   bool removeLeft();

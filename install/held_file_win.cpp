@@ -15,18 +15,40 @@ bool HeldFile::create() {
   return static_cast<bool>(file_);
 }
 
+namespace {
+
+// The existing plain file `path`, opened with `access` and shared for
+// reading only; through a link only when `followLink`. Null, with the
+// system's error left, otherwise.
+ScopedHandle openExisting(const std::string& path, DWORD access, bool followLink) {
+  const std::wstring wide = toWide(CP_UTF8, path);
+  if (wide.empty()) return ScopedHandle();
+  ScopedHandle opened(CreateFileW(wide.c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr));
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!opened || !GetFileInformationByHandle(opened.get(), &information)) return ScopedHandle();
+  const DWORD refused = FILE_ATTRIBUTE_DIRECTORY | (followLink ? 0 : FILE_ATTRIBUTE_REPARSE_POINT);
+  if ((information.dwFileAttributes & refused) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);  // as opening a folder for reading says
+    return ScopedHandle();
+  }
+  return opened;
+}
+
+// Deletes the file open as `file` (with DELETE access) through its handle,
+// never by its name, which could stand for something else by then.
+bool deleteThrough(HANDLE file) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+}  // namespace
+
 bool HeldFile::holdGiven(std::string path) {
   if (file_) return false;
-  const std::wstring wide = toWide(CP_UTF8, path);
-  if (wide.empty()) return false;
-  ScopedHandle opened(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (!opened || !GetFileInformationByHandle(opened.get(), &information)) return false;
-  if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    SetLastError(ERROR_ACCESS_DENIED);  // as opening a folder for reading says
-    return false;
-  }
+  ScopedHandle opened = openExisting(path, GENERIC_READ, true);
+  if (!opened) return false;
   file_ = std::move(opened);
   path_ = std::move(path);
   given_ = true;
@@ -35,18 +57,10 @@ bool HeldFile::holdGiven(std::string path) {
 
 bool HeldFile::holdKept(int64_t& size) {
   if (file_) return false;
-  const std::wstring wide = toWide(CP_UTF8, path_);
-  if (wide.empty()) return false;
-  ScopedHandle opened(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  BY_HANDLE_FILE_INFORMATION information{};
+  ScopedHandle opened = openExisting(path_, GENERIC_READ | GENERIC_WRITE | DELETE, false);
   LARGE_INTEGER end{};
   const LARGE_INTEGER none{};
-  if (!opened || !GetFileInformationByHandle(opened.get(), &information) ||
-      (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
-      !SetFilePointerEx(opened.get(), none, &end, FILE_END)) {
-    return false;
-  }
+  if (!opened || !SetFilePointerEx(opened.get(), none, &end, FILE_END)) return false;
   size = end.QuadPart;
   file_ = std::move(opened);
   given_ = false;
@@ -60,9 +74,7 @@ bool HeldFile::removeLeft() {
   const ScopedHandle left(CreateFileW(wide.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!left) return GetLastError() == ERROR_FILE_NOT_FOUND;
-  FILE_DISPOSITION_INFO disposition{};
-  disposition.DeleteFile = TRUE;
-  return SetFileInformationByHandle(left.get(), FileDispositionInfo, &disposition, sizeof disposition) != 0;
+  return deleteThrough(left.get());
 }
 
 bool HeldFile::write(const char* data, size_t size) {
@@ -84,12 +96,7 @@ bool HeldFile::rewind() {
 
 void HeldFile::discard() {
   if (!file_) return;
-  if (given_) {
-    file_.reset();
-    return;
-  }
-  FILE_DISPOSITION_INFO disposition{};
-  disposition.DeleteFile = TRUE;
-  SetFileInformationByHandle(file_.get(), FileDispositionInfo, &disposition, sizeof disposition);
+  if (!given_) deleteThrough(file_.get());
   file_.reset();
+  given_ = false;
 }

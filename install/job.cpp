@@ -292,7 +292,7 @@ EndReport endReportOf(const InstallOutcome& outcome, const std::vector<UserFolde
   } else {
     char detail[64] = {};
     formatInto(detail, sizeof detail, kPackageDetailFormat, static_cast<int>(outcome.package.lastError),
-                  static_cast<unsigned>(outcome.package.bytes));
+               static_cast<unsigned>(outcome.package.bytes));
     text += detail;
   }
   // The package lies in the user's temporary folder, under the user's name.

@@ -105,12 +105,9 @@ bool isMakersProgram(PackageCheck& check, int32_t index, const Signer& maker, st
   return isMakersSignature(copy.handle(), copy.path(), maker, why);
 }
 
-}  // namespace
-
-namespace {
-
 constexpr char kKeptPackageName[] = "package.zip";
 constexpr char kKeptIdentityName[] = "package.txt";
+constexpr uint64_t kKeptIdentityLimit = 4096;  // what identifies a kept download is a few lines
 
 std::string downloadsFolder(const LogLine& log) {
   std::string folder;
@@ -119,17 +116,6 @@ std::string downloadsFolder(const LogLine& log) {
   return std::string();
 }
 
-// The small text of a file of ours, through a handle that follows no link;
-// empty when there is none.
-std::string smallFileText(const std::string& path) {
-  const ScopedHandle file(CreateFileW(toWide(CP_UTF8, path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  std::string text(4096, '\0');
-  DWORD read = 0;
-  if (!file || !ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr)) return {};
-  text.resize(read);
-  return text;
-}
 
 }  // namespace
 
@@ -196,10 +182,11 @@ Result SystemSteps::download(const std::string& address, const std::string& vers
       maker_ = makerSigner();
     }));
   }
-  // The package is made under a name nobody can foretell, new (never over
-  // or through what is there), on its first bytes, and stays held by us
-  // from then until it is deleted. A name taken already fails the transfer;
-  // whatever is there stays.
+  // The package is made new (never over or through what is there) on its
+  // first bytes, in the folder only administrators change or else under a
+  // name nobody can foretell, and stays held by us from then until it is
+  // deleted or kept. A name taken already fails the transfer; whatever is
+  // there stays.
   packageBytes_ = nextSpaceCheck_ = 0;
   DownloadOptions options = downloadOptions_;
   if (!downloads_.empty() && !package_.created()) {
@@ -207,7 +194,8 @@ Result SystemSteps::download(const std::string& address, const std::string& vers
     const std::string identity = downloads_ + kKeptIdentityName;
     int64_t held = 0;
     const bool kept = package_.holdKept(held);
-    const std::optional<KeptDownload> known = readKeptDownload(smallFileText(identity));
+    const std::optional<std::string> identityText = readWholeFile(identity, kKeptIdentityLimit);
+    const std::optional<KeptDownload> known = identityText ? readKeptDownload(*identityText) : std::nullopt;
     const KeptVerdict verdict = judgeKeptDownload(known, kept ? held : 0, address, version, secondsNow());
     if (verdict == KeptVerdict::kGoOn && held == known->size) {
       // All of it arrived before the run ended: nothing to ask for.
@@ -260,7 +248,7 @@ bool SystemSteps::packageMayGrow(size_t size) {
   const uint64_t free = freeSpaceFor(downloads_.empty() ? temporaryFolder() : downloads_);
   if (free >= keptFreeBytes_ && free - keptFreeBytes_ >= kSpaceCheckBytes + size) return true;
   if (log_) {
-    log_(formatted("package refused: the temporary folder's volume would keep less than %llu bytes free (%llu are)",
+    log_(formatted("package refused: the package folder's volume would keep less than %llu bytes free (%llu are)",
                    static_cast<unsigned long long>(keptFreeBytes_), static_cast<unsigned long long>(free)));
   }
   return false;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/formatted.h"
+#include "base/setting_list.h"
 
 namespace {
 
@@ -269,11 +270,7 @@ bool releaseRulesHold(const ReleaseManifest& manifest, const std::vector<Archive
 
 std::vector<ReleaseKey> readReleaseKeys(std::string_view list) {
   std::vector<ReleaseKey> keys;
-  size_t start = 0;
-  while (start < list.size()) {
-    size_t end = list.find(';', start);
-    if (end == std::string_view::npos) end = list.size();
-    const std::string_view item = list.substr(start, end - start);
+  for (const std::string_view item : settingItems(list)) {
     const size_t equals = item.find('=');
     ReleaseKey key;
     if (equals != std::string_view::npos && isKeyId(item.substr(0, equals)) &&
@@ -281,7 +278,6 @@ std::vector<ReleaseKey> readReleaseKeys(std::string_view list) {
       key.id = std::string(item.substr(0, equals));
       keys.push_back(std::move(key));
     }
-    start = end + 1;
   }
   return keys;
 }

@@ -4,6 +4,7 @@
 
 #include "base/wide_text.h"
 #include "base/win_handles.h"
+#include "system/utilities.h"
 
 namespace {
 
@@ -72,43 +73,16 @@ void removePreviousFiles(const std::string& folder) {
   }
 }
 
-namespace {
-
-// The file `name` of the product folder, read through a handle that does
-// not follow a link; none when it is missing, not a plain file, or larger
-// than `limit`.
-std::optional<std::string> productFile(const std::string& productFolder, const char* name, uint64_t limit) {
-  const std::wstring path = toWide(CP_UTF8, productFolder + "\\" + name);
-  if (path.empty()) return std::nullopt;
-  const ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  BY_HANDLE_FILE_INFORMATION information{};
-  LARGE_INTEGER size{};
-  if (!file || !GetFileInformationByHandle(file.get(), &information) ||
-      (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
-      !GetFileSizeEx(file.get(), &size) || static_cast<uint64_t>(size.QuadPart) > limit) {
-    return std::nullopt;
-  }
-  std::string text(static_cast<size_t>(size.QuadPart), '\0');
-  DWORD read = 0;
-  if (!text.empty() && !ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr)) {
-    return std::nullopt;
-  }
-  text.resize(read);
-  return text;
-}
-
-}  // namespace
-
 std::optional<std::vector<ManifestEntry>> readInstalledList(const std::string& productFolder) {
   // The release manifest, where the installation has one: its signature was
   // checked before it was installed, into a folder only administrators
   // change.
-  if (const std::optional<std::string> text = productFile(productFolder, kReleaseManifestName, kMaxReleaseManifestBytes)) {
+  const std::string folder = productFolder + "\\";
+  if (const std::optional<std::string> text = readWholeFile(folder + kReleaseManifestName, kMaxReleaseManifestBytes)) {
     std::string why;
     if (const std::optional<ReleaseManifest> release = readReleaseManifest(*text, why)) return releaseList(*release);
   }
-  const std::optional<std::string> text = productFile(productFolder, kManifestName, kListLimit);
+  const std::optional<std::string> text = readWholeFile(folder + kManifestName, kListLimit);
   if (!text) return std::nullopt;
   return readManifest(*text);
 }

@@ -32,11 +32,11 @@ struct DownloadSink {
   std::function<bool()> restart;
 };
 
-// How one download goes besides its address.
 // Redirects a download follows at most: a package is where the answer says,
 // or a hop or two from there.
 inline constexpr long kMaxDownloadRedirects = 5;
 
+// How one download goes besides its address.
 struct DownloadOptions {
   // A try that receives nothing for this long is a broken one.
   int stallSeconds = 60;
@@ -69,7 +69,8 @@ struct DownloadOptions {
 // "curl_easy_perform() failed: <text>" on standard error. Redirects are
 // followed, at most kMaxDownloadRedirects, to https addresses on the
 // redirect hosts only; one anywhere else ends the download before it is
-// asked for (CURLE_UNSUPPORTED_PROTOCOL, as libcurl ends one to http). Goes through the first proxy the
-// user's settings name for `url`. `log` is told of each try, on one line.
+// asked for (CURLE_UNSUPPORTED_PROTOCOL, as libcurl ends one to http).
+// Goes through the first proxy the user's settings name for `url`. `log` is
+// told of each try, on one line.
 Result downloadFile(const std::string& url, const DownloadSink& sink, const DownloadProgress& progress = {},
                     const LogLine& log = {}, const DownloadOptions& options = {});

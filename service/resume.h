@@ -12,8 +12,8 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 // Tries of one address in a row that bring nothing new; a try that takes
 // the file at least kLeastNewBytes further than it ever was starts the count

@@ -4,6 +4,7 @@
 
 #include "base/ascii.h"
 #include "base/formatted.h"
+#include "base/setting_list.h"
 #include "base/settings.h"
 #include "service/service_form.h"
 #include "service/service_texts.h"
@@ -17,12 +18,8 @@ bool isOnDownloadHost(std::string_view address, std::string_view host) {
 }
 
 bool isOnPackageHost(std::string_view address, std::string_view hosts) {
-  while (!hosts.empty()) {
-    const size_t end = hosts.find(';');
-    const std::string_view host = hosts.substr(0, end);
-    if (!host.empty() && isOnDownloadHost(address, host)) return true;
-    if (end == std::string_view::npos) break;
-    hosts.remove_prefix(end + 1);
+  for (const std::string_view host : settingItems(hosts)) {
+    if (isOnDownloadHost(address, host)) return true;
   }
   return false;
 }

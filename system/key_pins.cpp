@@ -1,6 +1,7 @@
 #include "system/key_pins.h"
 
 #include "base/ascii.h"
+#include "base/setting_list.h"
 
 namespace {
 
@@ -29,12 +30,8 @@ bool keysPinned(std::string_view signerKey, std::string_view issuerKey, const Ke
 
 std::vector<std::string> pinsFromText(std::string_view text) {
   std::vector<std::string> pins;
-  while (!text.empty()) {
-    const size_t end = text.find(';');
-    const std::string_view item = text.substr(0, end);
+  for (const std::string_view item : settingItems(text)) {
     if (isDigest(item)) pins.emplace_back(item);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
   }
   return pins;
 }

@@ -11,6 +11,7 @@
 #include "base/wide_text.h"
 #include "base/win_handles.h"
 #include "crypto/sha256.h"
+#include "system/utilities.h"
 
 namespace {
 
@@ -89,20 +90,12 @@ bool revocationUnknown(LONG status) {
          status == static_cast<LONG>(CRYPT_E_NO_REVOCATION_CHECK);
 }
 
+// No certificate's PEM comes near this.
+constexpr uint64_t kMaxCertificateFile = 64 * 1024;
+
 using ScopedChainEngine = Scoped<NullableTraits<HCERTCHAINENGINE, &CertFreeCertificateChainEngine>>;
 using ScopedChain = Scoped<NullableTraits<PCCERT_CHAIN_CONTEXT, &CertFreeCertificateChain>>;
 
-// The text of a certificate's file (UTF-8 path), up to 64 KB; empty when it
-// cannot be read.
-std::string certificateText(const std::string& path) {
-  const ScopedHandle file(CreateFileW(toWide(CP_UTF8, path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, 0, nullptr));
-  std::string text(64 * 1024, '\0');
-  DWORD read = 0;
-  if (!file || !ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr)) return {};
-  text.resize(read);
-  return text;
-}
 
 // SHA-256 of the certificate's SubjectPublicKeyInfo, in hex; empty when it
 // cannot be had.
@@ -152,7 +145,7 @@ void checkMachineChain(PCCERT_CONTEXT certificate, HCERTSTORE signatureStore, co
 }  // namespace
 
 bool addPemCertificate(HCERTSTORE store, const std::string& path, PCCERT_CONTEXT* added) {
-  const std::string text = certificateText(path);
+  const std::string text = readWholeFile(path, kMaxCertificateFile).value_or(std::string());
   DWORD size = 0;
   if (text.empty() || !CryptStringToBinaryA(text.data(), static_cast<DWORD>(text.size()), CRYPT_STRING_BASE64HEADER,
                                             nullptr, &size, nullptr, nullptr)) {
@@ -167,7 +160,7 @@ bool addPemCertificate(HCERTSTORE store, const std::string& path, PCCERT_CONTEXT
 
 MachineRoots::MachineRoots(const std::string& extraRoot)
     : store_(CertOpenStore(CERT_STORE_PROV_COLLECTION, 0, 0, 0, nullptr)) {
-  if (store_ == nullptr) return;
+  if (!store_) return;
   const struct {
     DWORD location;
     const wchar_t* name;
@@ -181,16 +174,12 @@ MachineRoots::MachineRoots(const std::string& extraRoot)
     const ScopedStore opened(CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
                                            store.location | CERT_STORE_READONLY_FLAG | CERT_STORE_OPEN_EXISTING_FLAG,
                                            store.name));
-    if (opened) CertAddStoreToCollection(store_, opened.get(), 0, 0);
+    if (opened) CertAddStoreToCollection(store_.get(), opened.get(), 0, 0);
   }
   if (!extraRoot.empty()) {
     const ScopedStore extra(CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr));
-    if (extra && addPemCertificate(extra.get(), extraRoot)) CertAddStoreToCollection(store_, extra.get(), 0, 0);
+    if (extra && addPemCertificate(extra.get(), extraRoot)) CertAddStoreToCollection(store_.get(), extra.get(), 0, 0);
   }
-}
-
-MachineRoots::~MachineRoots() {
-  if (store_ != nullptr) closeCertificateStore(store_);
 }
 
 Signer makerSigner() {

@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "base/win_handles.h"
 #include "system/key_pins.h"
+
+inline void closeCertificateStore(HCERTSTORE store) { CertCloseStore(store, 0); }
+using ScopedStore = Scoped<NullableTraits<HCERTSTORE, &closeCertificateStore>>;
 
 // The roots a chain of the maker's may end in: the machine's own (the local
 // machine's Root and AuthRoot, its group policy's and its enterprise's,
@@ -21,14 +25,11 @@
 class MachineRoots {
  public:
   explicit MachineRoots(const std::string& extraRoot);
-  ~MachineRoots();
-  MachineRoots(const MachineRoots&) = delete;
-  MachineRoots& operator=(const MachineRoots&) = delete;
 
-  HCERTSTORE store() const { return store_; }  // null when none could be opened
+  HCERTSTORE store() const { return store_.get(); }  // null when none could be opened
 
  private:
-  HCERTSTORE store_ = nullptr;
+  ScopedStore store_;
 };
 
 // Who signs the maker's programs, as its certificates name it (UTF-8), and

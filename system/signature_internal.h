@@ -7,11 +7,7 @@
 
 #include <string>
 
-#include "base/win_handles.h"
 #include "system/signature.h"
-
-inline void closeCertificateStore(HCERTSTORE store) { CertCloseStore(store, 0); }
-using ScopedStore = Scoped<NullableTraits<HCERTSTORE, &closeCertificateStore>>;
 
 // The PEM certificate in the file `path` (UTF-8), added to `store`; `added`,
 // when given, gets the store's copy (the caller frees it).

@@ -87,6 +87,28 @@ uint32_t fileSize(const std::string& path) {
   return data.nFileSizeLow;
 }
 
+std::optional<std::string> readWholeFile(const std::string& path, uint64_t limit) {
+  const std::wstring wide = toWide(CP_UTF8, path);
+  if (wide.empty()) return std::nullopt;
+  const ScopedHandle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  BY_HANDLE_FILE_INFORMATION information{};
+  LARGE_INTEGER size{};
+  if (!file || !GetFileInformationByHandle(file.get(), &information) ||
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+      !GetFileSizeEx(file.get(), &size) || static_cast<uint64_t>(size.QuadPart) > limit ||
+      static_cast<uint64_t>(size.QuadPart) > MAXDWORD) {
+    return std::nullopt;
+  }
+  std::string text(static_cast<size_t>(size.QuadPart), '\0');
+  DWORD read = 0;
+  if (!text.empty() && !ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr)) {
+    return std::nullopt;
+  }
+  text.resize(read);
+  return text;
+}
+
 bool writeWholeFile(const std::string& path, const void* bytes, size_t count) {
   const std::wstring wide = toWide(CP_UTF8, path);
   if (wide.empty() || count > MAXDWORD) return false;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ std::vector<UserFolder> userFolders();
 // The size in bytes of the file `path`; 0 when it cannot be examined or is
 // 4 GiB or larger.
 uint32_t fileSize(const std::string& path);
+
+// The whole of the plain file `path` (UTF-8), read through a handle that
+// follows no link; none when it is missing, a link or a folder, larger than
+// `limit` bytes, or cannot be read.
+std::optional<std::string> readWholeFile(const std::string& path, uint64_t limit);
 
 // Replaces `path` with a new file of `count` bytes. Whatever had the name
 // goes first (a link itself, never its target; one name of a file with

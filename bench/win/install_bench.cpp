@@ -18,27 +18,18 @@
 #include <atomic>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 
-#include "base/product.h"
 #include "bench/timing.h"
-#include "install/folder_check.h"
-#include "install/install.h"
+#include "bench/win/bench_install.h"
 #include "system/dll_search.h"
 
 int main(int argc, char** argv) {
   restrictDllSearchToSystem32();
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: install_bench FOLDER\n");
-    return 2;
-  }
   // As the wizard does: the folder check, then the run.
-  if (!checkInstallFolder(argv[1]).ok()) {
-    std::fprintf(stderr, "install_bench: the folder cannot be used\n");
-    return 1;
-  }
-  chosenFolder = argv[1];
-  const std::string productFolder = productFolderOf(argv[1]);
+  const std::optional<std::string> productFolder = bench::chosenProductFolder("install_bench", argc, argv);
+  if (!productFolder) return 2;
   Install& job = Install::instance();
   const bench::Stopwatch watch;
   std::map<int32_t, double> stageAt;
@@ -48,7 +39,7 @@ int main(int argc, char** argv) {
     if (position >= 85 && downloadEnd < 0) downloadEnd = watch.seconds();  // 100 percent
   };
   const std::atomic<bool> never{false};
-  const bool installed = job.run(productFolder, never).installed();
+  const bool installed = job.run(*productFolder, never).installed();
   const double total = watch.seconds();
   if (!installed || downloadEnd < 0 || stageAt.count(InstallStage::Done) == 0) {
     std::fprintf(stderr, "install_bench: the installation failed\n");

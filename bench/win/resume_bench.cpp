@@ -11,27 +11,18 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "base/product.h"
 #include "bench/timing.h"
-#include "install/folder_check.h"
-#include "install/install.h"
+#include "bench/win/bench_install.h"
 #include "system/dll_search.h"
 
 int main(int argc, char** argv) {
   restrictDllSearchToSystem32();
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: resume_bench FOLDER\n");
-    return 2;
-  }
-  if (!checkInstallFolder(argv[1]).ok()) {
-    std::fprintf(stderr, "resume_bench: the folder cannot be used\n");
-    return 1;
-  }
-  chosenFolder = argv[1];
-  const std::string productFolder = productFolderOf(argv[1]);
+  const std::optional<std::string> productFolder = bench::chosenProductFolder("resume_bench", argc, argv);
+  if (!productFolder) return 2;
   Install& job = Install::instance();
   // "GET <address> <route>: status <code>, <bytes> bytes, ...": every
   // transfer of the package is one such line.
@@ -50,13 +41,13 @@ int main(int argc, char** argv) {
   job.onProgress = [&stop](int32_t position, const std::string&) {
     if (position >= kDownloadFirstPosition + (kDownloadLastPosition - kDownloadFirstPosition) / 2) stop = true;
   };
-  if (job.run(productFolder, stop, log).installed()) {
+  if (job.run(*productFolder, stop, log).installed()) {
     std::fprintf(stderr, "resume_bench: the first run was not stopped\n");
     return 1;
   }
   job.onProgress = [](int32_t, const std::string&) {};
   const std::atomic<bool> never{false};
-  if (!job.run(productFolder, never, log).installed()) {
+  if (!job.run(*productFolder, never, log).installed()) {
     std::fprintf(stderr, "resume_bench: the second run did not install\n");
     return 1;
   }

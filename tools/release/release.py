@@ -257,8 +257,8 @@ def zip_of(entries, manifest):
     return buffer.getvalue()
 
 
-def release_package(files, version, date, key, key_id):
-    """The package of `files` ({name: bytes}, programs already signed)."""
+def check_release(files, version, date, key, key_id):
+    """Refused unless `files` ({name: bytes}) make a release of `version` the installer takes."""
     if not is_version(version):
         raise Refused(f"{version!r} is no version (one to four numbers, dots between them)")
     if not re.fullmatch(r"\d{4}-\d{2}-\d{2}", date):
@@ -277,9 +277,19 @@ def release_package(files, version, date, key, key_id):
         if folded in seen:
             raise Refused(f"{name} and {seen[folded]} are one file on Windows")
         seen[folded] = name
+
+
+def packed_release(files, version, date, key, key_id):
+    """The package of `files` (checked, programs already signed)."""
     names = ordered(files)
     entries = [(name, files[name]) for name in names] + [(LIST, uninstall_list(names))]
     return zip_of(entries, signed_manifest(entries, version, date, key, key_id))
+
+
+def release_package(files, version, date, key, key_id):
+    """The package of `files` ({name: bytes}, programs already signed)."""
+    check_release(files, version, date, key, key_id)
+    return packed_release(files, version, date, key, key_id)
 
 
 def signed_programs(files, strip, signer):
@@ -338,13 +348,9 @@ def package_command(args):
         signer = lambda name, data: sign.sign(args.sign_dir, args.signer, data, args.ca)  # noqa: E731
     else:
         signer = osslsigncode_signer(args.cert, args.cert_key, args.signing_time)
-    # Cheap checks first: nothing is signed for a release that cannot be made.
-    if PROGRAM not in files:
-        raise Refused(f"no {PROGRAM} at the top of {args.files}")
-    check_key(args.key)
-    if not is_version(args.version):
-        raise Refused(f"{args.version!r} is no version (one to four numbers, dots between them)")
-    data = release_package(signed_programs(files, args.strip, signer), args.version, args.date, args.key, args.key_id)
+    # Checked first: nothing is signed for a release that cannot be made.
+    check_release(files, args.version, args.date, args.key, args.key_id)
+    data = packed_release(signed_programs(files, args.strip, signer), args.version, args.date, args.key, args.key_id)
     write_whole(args.out, data)
 
 
