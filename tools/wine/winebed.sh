@@ -175,7 +175,25 @@ run_program() {
   local follow_err=$!
   wait $pid || status=$?
   wait $follow_out $follow_err || true
+  local wrote=0
+  [ -s "$out" ] && wrote=1
   rm -f "$out" "$err"
+  RUN_WROTE=$wrote
+  return $status
+}
+
+# A test program (GoogleTest's, given its filter) writes its banner before
+# anything else, so one that failed having written nothing never reached its
+# own code: under load Wine now and then fails to start a process, silently
+# with its messages off. Such a run is tried once more, and says so.
+run_test_program() {
+  local status=0
+  run_program "$@" || status=$?
+  if [ $status -ne 0 ] && [ "$RUN_WROTE" = 0 ] && [[ " $* " == *" --gtest_filter="* ]]; then
+    echo "winebed: $1 ended with $status before writing anything; running it again" >&2
+    status=0
+    run_program "$@" || status=$?
+  fi
   return $status
 }
 
@@ -220,7 +238,7 @@ case $action in
       exit 126
     fi
     start_bed
-    run_program "$@"
+    run_test_program "$@"
     ;;
   stop)
     "$server" -k </dev/null >/dev/null 2>&1 || true
