@@ -1,5 +1,7 @@
 #include "extract/package_check.h"
 
+#include <algorithm>
+
 #include "base/ascii.h"
 #include "base/formatted.h"
 #include "extract/failure_texts.h"
@@ -57,6 +59,9 @@ Result PackageCheck::run(const std::string& zipPath, const std::string& destFold
   entryIndexes.clear();
   hasManifest = false;
   manifestText.clear();
+  fileNames.clear();
+  keptIndexes.clear();
+  keptFiles.clear();
   const auto fail = [&](std::string text, std::string why) {
     closeZip(archive);
     refusal = std::move(why);
@@ -64,7 +69,7 @@ Result PackageCheck::run(const std::string& zipPath, const std::string& destFold
   };
 
   std::string openText;
-  archive = openPackage(zipPath, archiveFile, openText);
+  archive = openPackage(zipPath, archiveFile, openText, keptNames.empty());
   if (!archive) return fail(openText, "not a ZIP archive that reads whole");
   if (destFolder.empty() || setZipBaseFolder(archive, destFolder) != kZipOk) {
     return fail(kBaseDirErrorText, formatted("the folder cannot take the package: %s", destFolder.c_str()));
@@ -77,6 +82,8 @@ Result PackageCheck::run(const std::string& zipPath, const std::string& destFold
   const std::string uninstallerKey = rootFileKey(kUninstallerName);
   bool programIsFolder = false;
   std::vector<int32_t> fileEntries;
+  std::vector<std::string> sortedKept = keptNames;
+  std::sort(sortedKept.begin(), sortedKept.end());
   for (int32_t i = 0; i < count; ++i) {
     if (getZipEntry(archive, i, entry) != kZipOk) {
       return fail(kEntryErrorText, formatted("entry %d: its name is refused or unreadable", i));
@@ -100,9 +107,11 @@ Result PackageCheck::run(const std::string& zipPath, const std::string& destFold
       entries.push_back({entry.rawName, entry.fullSize});
       entryIndexes.push_back(i);
     }
+    const bool kept = std::binary_search(sortedKept.begin(), sortedKept.end(), entry.rawName);
+    if (kept) keptIndexes.push_back(i);
     if ((entry.attributes & files::kFolder) == 0) {
-      fileEntries.push_back(i);
-      fileNames.push_back(entry.name);
+      (kept ? keptFiles : fileNames).push_back(entry.name);
+      if (!kept) fileEntries.push_back(i);
     }
     bool more = false;
     const std::string key = rootFileKey(firstComponent(entry.name, more));

@@ -40,6 +40,10 @@ struct PackageCheck {
 
   // As for ZipExtractor: the package is read through this file when valid.
   files::NativeFile archiveFile = files::OutputFileTraits::invalid();
+  // Entries, by the names the archive stores, whose data the package file
+  // does not hold (an update by ranges: installed already as they are).
+  // Their data is never read, so none of them counts among the programs.
+  std::vector<std::string> keptNames;
 
   ZipArchive archive;
   // The entries that end up as the program and the uninstaller on disk (the
@@ -52,6 +56,10 @@ struct PackageCheck {
   // The names of its file entries, as they will be made below the folder
   // (relative, the system's separators).
   std::vector<std::string> fileNames;
+  // The entries of keptNames, by index, and the names of their files as
+  // fileNames gives names; neither among fileNames.
+  std::vector<int32_t> keptIndexes;
+  std::vector<std::string> keptFiles;
   uint64_t unpackedSize = 0;  // of every entry, as the archive declares them
   // Every entry but the release manifest, by the name the archive stores
   // (release/release_manifest.h), with its index beside it.

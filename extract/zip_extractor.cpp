@@ -1,10 +1,14 @@
 #include "extract/zip_extractor.h"
 
+#include <algorithm>
+
 #include "extract/failure_texts.h"
 
-ZipArchive openPackage(const std::string& zipPath, files::NativeFile file, std::string& errorText) {
+ZipArchive openPackage(const std::string& zipPath, files::NativeFile file, std::string& errorText,
+                       bool wholeFile) {
   int32_t result = kZipOk;
-  ZipArchive archive = files::OutputFileTraits::isValid(file) ? openZip(file, result) : openZip(zipPath, result);
+  ZipArchive archive =
+      files::OutputFileTraits::isValid(file) ? openZip(file, result, wholeFile) : openZip(zipPath, result);
   if (!archive) errorText = kOpenZipErrorText + zipPath + " " + describeZipResult(result);
   return archive;
 }
@@ -21,7 +25,7 @@ Result ZipExtractor::extractAll(std::string zipPath, std::string destFolder) {
 
   // 2. The reader explains the failed open.
   std::string openText;
-  archive = openPackage(zipPath, archiveFile, openText);
+  archive = openPackage(zipPath, archiveFile, openText, kept.empty());
   if (!archive) return fail(openText);
 
   // 3.
@@ -40,6 +44,7 @@ Result ZipExtractor::extractAll(std::string zipPath, std::string destFolder) {
       lastResult = kZipCannotWrite;
       return fail(kEntryErrorText);
     }
+    if (std::binary_search(kept.begin(), kept.end(), i)) continue;
     lastResult = getZipEntry(archive, i, entry);
     const bool checked = static_cast<size_t>(i) < digests.size() && digests[static_cast<size_t>(i)].has_value();
     if (lastResult == kZipOk) {

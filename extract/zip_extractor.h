@@ -16,7 +16,8 @@
 // Opens the package through `file` when it is valid (`zipPath` then only
 // names it), else by `zipPath`. On failure the archive is none and
 // `errorText` is "OpenZip error code 02 " + zipPath + " " + the reader's text.
-ZipArchive openPackage(const std::string& zipPath, files::NativeFile file, std::string& errorText);
+ZipArchive openPackage(const std::string& zipPath, files::NativeFile file, std::string& errorText,
+                       bool wholeFile = true);
 
 // Lives for one call: made on the caller's stack just before it.
 struct ZipExtractor {
@@ -55,6 +56,11 @@ struct ZipExtractor {
   // entry ("TUnzipItem error code05"): a CRC proves nothing, anyone can make
   // one.
   std::vector<std::optional<Sha256Digest>> digests;
+
+  // Entries, by index in ascending order, that the package file does not hold (an update by
+  // ranges: installed already as they are): neither read nor written. The
+  // file is then opened as one that holds some entries only.
+  std::vector<int32_t> kept;
 
   ZipArchive archive;      // open during extractAll only
   int32_t lastResult = 0;  // of the last base-folder, get-entry or extract call

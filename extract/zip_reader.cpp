@@ -296,7 +296,7 @@ bool readSource(zip_source_t* source, uint64_t offset, size_t size, std::string&
 
 // The archive of a source that `open` makes for libzip.
 template <typename Open>
-ZipArchive openFromSource(Open&& open, int32_t& result) {
+ZipArchive openFromSource(Open&& open, int32_t& result, bool wholeFile = true) {
   ZipArchive archive;
   result = kZipCannotOpen;
   zip_error_t error;
@@ -314,7 +314,7 @@ ZipArchive openFromSource(Open&& open, int32_t& result) {
                    },
                    status.size);
   zip_t* zip = source && !empty && withinLimits
-                   ? zip_open_from_source(source.get(), ZIP_RDONLY | ZIP_CHECKCONS, &error)
+                   ? zip_open_from_source(source.get(), ZIP_RDONLY | (wholeFile ? ZIP_CHECKCONS : 0), &error)
                    : nullptr;
   const bool outOfMemory = zip_error_code_zip(&error) == ZIP_ER_MEMORY;
   zip_error_fini(&error);
@@ -347,10 +347,10 @@ ZipArchive openZip(const std::string& path, int32_t& result) {
   return openFromSource([&](zip_error* error) { return files::openArchiveFile(path, error); }, result);
 }
 
-ZipArchive openZip(files::NativeFile file, int32_t& result) {
+ZipArchive openZip(files::NativeFile file, int32_t& result, bool wholeFile) {
   result = kZipCannotOpen;
   if (!files::OutputFileTraits::isValid(file)) return ZipArchive();
-  return openFromSource([&](zip_error* error) { return files::openArchiveFile(file, error); }, result);
+  return openFromSource([&](zip_error* error) { return files::openArchiveFile(file, error); }, result, wholeFile);
 }
 
 std::string describeZipResult(int32_t result) {

@@ -84,8 +84,10 @@ bool zipDirectoryWithinLimits(const ZipFileReader& read, uint64_t fileSize);
 // kZipOutOfMemory.
 ZipArchive openZip(const std::string& path, int32_t& result);
 // The same through a file the caller holds open for reading; it stays open
-// (the archive reads through a duplicate of its own).
-ZipArchive openZip(files::NativeFile file, int32_t& result);
+// (the archive reads through a duplicate of its own). Not `wholeFile`: the
+// file holds the data of some entries only (an update by ranges), and the
+// local headers are not checked, which would read every entry's.
+ZipArchive openZip(files::NativeFile file, int32_t& result, bool wholeFile = true);
 
 // The fixed text of a result code, e.g. "Couldn't create/open file" for
 // kZipCannotOpen.

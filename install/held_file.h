@@ -47,6 +47,11 @@ class HeldFile {
   // Empties the file, which is written from its start again; false before
   // create() or when it cannot be.
   bool rewind();
+  // Writes at `offset`, and appends from there on; false as write().
+  bool writeAt(uint64_t offset, const char* data, size_t size);
+  // Makes the file `size` bytes long, sparse where the volume can: an update
+  // by ranges fills in only parts of it, and the rest need not be written.
+  bool makeSized(uint64_t size);
   // The open file, for reading the archive through it.
   HANDLE handle() const { return file_.get(); }
   // Deletes the file through the handle that made it, then lets go; the

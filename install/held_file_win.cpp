@@ -1,5 +1,8 @@
 #include "install/held_file.h"
 
+#include <windows.h>
+#include <winioctl.h>
+
 #include <utility>
 
 #include "base/wide_text.h"
@@ -87,6 +90,22 @@ bool HeldFile::write(const char* data, size_t size) {
     size -= written;
   }
   return true;
+}
+
+bool HeldFile::writeAt(uint64_t offset, const char* data, size_t size) {
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  return file_ && !given_ && SetFilePointerEx(file_.get(), at, nullptr, FILE_BEGIN) && write(data, size);
+}
+
+bool HeldFile::makeSized(uint64_t size) {
+  if (!file_ || given_) return false;
+  // Best effort: a volume without sparse files fills the rest with zeros.
+  DWORD returned = 0;
+  DeviceIoControl(file_.get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(size);
+  return SetFilePointerEx(file_.get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(file_.get());
 }
 
 bool HeldFile::rewind() {

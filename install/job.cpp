@@ -170,7 +170,7 @@ bool Run::download() {
     return true;
   };
   const auto attempt = [&] {
-    Result result = steps_.download(outcome_.address, announced_, progress);
+    Result result = steps_.download(outcome_.address, announced_, request_.productFolder, progress);
     // The pause belongs to a finished download, not to one the user gave up.
     if (!cancelled()) steps_.pause(kDownloadEndPauseMs);
     return ended(InstallStep::kDownload, std::move(result));

@@ -13,6 +13,32 @@ bool number(std::string_view text, int64_t& value) {
   return error == std::errc() && at == end && !text.empty();
 }
 
+// "<held> <first>-<last> ...": at least one range, each after the one
+// before it, as many bytes in them as held at least.
+bool readRanges(std::string_view text, KeptDownload& kept) {
+  size_t space = text.find(' ');
+  if (space == std::string_view::npos || !number(text.substr(0, space), kept.rangesHeld) || kept.rangesHeld < 0) {
+    return false;
+  }
+  uint64_t bytes = 0;
+  while (space != std::string_view::npos) {
+    text.remove_prefix(space + 1);
+    space = text.find(' ');
+    const std::string_view item = text.substr(0, space);
+    const size_t dash = item.find('-');
+    int64_t first = 0;
+    int64_t last = 0;
+    if (dash == std::string_view::npos || !number(item.substr(0, dash), first) ||
+        !number(item.substr(dash + 1), last) || last < first ||
+        (!kept.ranges.empty() && static_cast<uint64_t>(first) <= kept.ranges.back().last)) {
+      return false;
+    }
+    kept.ranges.push_back({static_cast<uint64_t>(first), static_cast<uint64_t>(last)});
+    bytes += static_cast<uint64_t>(last - first + 1);
+  }
+  return bytes >= static_cast<uint64_t>(kept.rangesHeld);
+}
+
 }  // namespace
 
 std::string keptDownloadText(const KeptDownload& kept) {
@@ -23,11 +49,17 @@ std::string keptDownloadText(const KeptDownload& kept) {
   text += "last-modified " + kept.lastModified + "\n";
   text += "size " + std::to_string(kept.size) + "\n";
   text += "saved " + std::to_string(kept.savedAt) + "\n";
+  if (!kept.ranges.empty()) {
+    text += "ranges " + std::to_string(kept.rangesHeld);
+    for (const ByteRange& range : kept.ranges) text += " " + std::to_string(range.first) + "-" + std::to_string(range.last);
+    text += "\n";
+  }
   return text;
 }
 
 std::optional<KeptDownload> readKeptDownload(std::string_view text) {
-  const char* const names[] = {"address", "version", "etag", "last-modified", "size", "saved"};
+  const char* const names[] = {"address", "version", "etag", "last-modified", "size", "saved", "ranges"};
+  constexpr size_t kRequired = 6;
   std::vector<std::string_view> values;
   size_t start = 0;
   size_t line = 0;
@@ -48,13 +80,14 @@ std::optional<KeptDownload> readKeptDownload(std::string_view text) {
     start = end + 1;
     ++line;
   }
-  if (values.size() != std::size(names)) return std::nullopt;
+  if (values.size() < kRequired) return std::nullopt;
   KeptDownload kept;
   kept.address = std::string(values[0]);
   kept.version = std::string(values[1]);
   kept.etag = std::string(values[2]);
   kept.lastModified = std::string(values[3]);
   if (!number(values[4], kept.size) || !number(values[5], kept.savedAt)) return std::nullopt;
+  if (values.size() > kRequired && !readRanges(values[kRequired], kept)) return std::nullopt;
   if (kept.address.empty() || (kept.etag.empty() && kept.lastModified.empty())) return std::nullopt;
   for (const char c : kept.address + kept.version + kept.etag + kept.lastModified) {
     if (c == '\r' || c == '\0') return std::nullopt;

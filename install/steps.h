@@ -40,8 +40,12 @@ class InstallSteps {
   // into the run's package file, which is made new on the first byte and
   // held from then on; a download that brings no byte makes none. Where an
   // earlier run kept part of the same release's package, it goes on from
-  // there. Fails with kTransferFailed (libcurl beneath) or kCancelled.
-  virtual Result download(const std::string& address, const std::string& version, const PercentReport& progress) = 0;
+  // there. Where `productFolder` holds a release of the maker's, only the
+  // entries it does not hold as they are may be fetched (an update by
+  // ranges), the rest then read from the folder. Fails with kTransferFailed
+  // (libcurl beneath) or kCancelled.
+  virtual Result download(const std::string& address, const std::string& version, const std::string& productFolder,
+                          const PercentReport& progress) = 0;
   virtual bool packageMade() const = 0;
   // Takes the package from the file `path` instead of a download (a package
   // the user gave): held as the downloaded one is, never written or

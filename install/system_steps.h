@@ -12,6 +12,7 @@
 #include "base/log_line.h"
 #include "crypto/sha256.h"
 #include "install/held_file.h"
+#include "install/kept_download.h"
 #include "install/steps.h"
 #include "release/release_manifest.h"
 #include "rollback/update_backup.h"
@@ -38,7 +39,8 @@ class SystemSteps final : public InstallSteps {
   Result reportStart() override;
   Result reportEnd(int status, const std::string& text, int elapsedSeconds) override;
   Result checkVersion(std::string& address, std::string& version) override;
-  Result download(const std::string& address, const std::string& version, const PercentReport& progress) override;
+  Result download(const std::string& address, const std::string& version, const std::string& productFolder,
+                  const PercentReport& progress) override;
   bool packageMade() const override { return package_.created(); }
   Result usePackage(const std::string& path) override;
   void discardPackage() override;
@@ -92,6 +94,14 @@ class SystemSteps final : public InstallSteps {
   // The maker, its roots open: the set-up's, or made now without one.
   const Signer& maker();
   std::optional<ReleaseManifest> checkRelease(const PackageCheck& check, const std::string& announcedVersion);
+  // An update by ranges of the package at `address` over the release in
+  // `productFolder`, going on from `kept` when that is of the same package
+  // and ranges. Fails as download() does; where the whole package should
+  // come instead, `whole` says why.
+  Result downloadByRanges(const std::string& address, const std::string& version, const std::string& productFolder,
+                          const PercentReport& progress, const KeptDownload* kept, std::string& whole);
+  // What identifies the package file, written beside it, dated now.
+  void keepIdentity(KeptDownload kept);
   // Whether `size` more bytes of the package are welcome; logs why not.
   bool packageMayGrow(size_t size);
   // Whether the product's programs, as installed, are still the maker's.
@@ -124,6 +134,12 @@ class SystemSteps final : public InstallSteps {
   // What the checked package will make: the clean-up takes a file of these
   // names even where the previous installation's list does not name it.
   std::vector<std::string> packageFiles_;
+  // An update by ranges: the entries installed as they are, which the
+  // package file does not hold (the archive's names), and then the check's
+  // names of their files and their indexes.
+  std::vector<std::string> keptEntries_;
+  std::vector<std::string> keptFiles_;
+  std::vector<int32_t> keptIndexes_;
   // What the release manifest says each entry's bytes are, by entry index.
   std::vector<std::optional<Sha256Digest>> packageDigests_;
 };

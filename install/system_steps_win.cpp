@@ -19,8 +19,10 @@
 #include "extract/package_check.h"
 #include "extract/zip_extractor.h"
 #include "install/kept_download.h"
+#include "install/ranged_download.h"
 #include "install/report_texts.h"
 #include "release/release_manifest.h"
+#include "release/update_plan.h"
 #include "rollback/previous_files.h"
 #include "service/download.h"
 #include "service/http.h"
@@ -105,6 +107,33 @@ bool isMakersProgram(PackageCheck& check, int32_t index, const Signer& maker, st
   return isMakersSignature(copy.handle(), copy.path(), maker, why);
 }
 
+// What the installed file of the archive's entry `name` hashes to now; an
+// entry for a folder stands for the folder being there.
+std::optional<Sha256Digest> installedDigest(const std::string& productFolder, const std::string& name) {
+  std::string path = productFolder + "\\" + name;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  const std::wstring wide = toWide(CP_UTF8, path);
+  Sha256 hash;
+  Sha256Digest digest{};
+  if (!name.empty() && name.back() == '/') {
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return std::nullopt;
+  } else {
+    const ScopedHandle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) return std::nullopt;
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+      DWORD read = 0;
+      if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) return std::nullopt;
+      if (read == 0) break;
+      hash.add(buffer.data(), read);
+    }
+  }
+  if (!hash.finish(digest)) return std::nullopt;
+  return digest;
+}
+
 constexpr char kKeptPackageName[] = "package.zip";
 constexpr char kKeptIdentityName[] = "package.txt";
 constexpr uint64_t kKeptIdentityLimit = 4096;  // what identifies a kept download is a few lines
@@ -174,7 +203,8 @@ void SystemSteps::keepPackage() {
   }
 }
 
-Result SystemSteps::download(const std::string& address, const std::string& version, const PercentReport& progress) {
+Result SystemSteps::download(const std::string& address, const std::string& version,
+                             const std::string& productFolder, const PercentReport& progress) {
   // Without a thread the set-up is left to the first check.
   if (!signaturesPrepared_.joinable() && !maker_.roots) {
     static_cast<void>(signaturesPrepared_.start([this] {
@@ -188,6 +218,7 @@ Result SystemSteps::download(const std::string& address, const std::string& vers
   // deleted or kept. A name taken already fails the transfer; whatever is
   // there stays.
   packageBytes_ = nextSpaceCheck_ = 0;
+  keptEntries_.clear();
   DownloadOptions options = downloadOptions_;
   if (!downloads_.empty() && !package_.created()) {
     // What an earlier run kept: gone on from when it is this release's.
@@ -196,32 +227,50 @@ Result SystemSteps::download(const std::string& address, const std::string& vers
     const bool kept = package_.holdKept(held);
     const std::optional<std::string> identityText = readWholeFile(identity, kKeptIdentityLimit);
     const std::optional<KeptDownload> known = identityText ? readKeptDownload(*identityText) : std::nullopt;
-    const KeptVerdict verdict = judgeKeptDownload(known, kept ? held : 0, address, version, secondsNow());
-    if (verdict == KeptVerdict::kGoOn && held == known->size) {
+    KeptVerdict verdict = judgeKeptDownload(known, kept ? held : 0, address, version, secondsNow());
+    if (verdict != KeptVerdict::kNone && log_) {
+      log_(formatted("package download: %lld bytes kept, %s", static_cast<long long>(held), keptVerdictText(verdict)));
+    }
+    const bool keptRanges = verdict == KeptVerdict::kGoOn && !known->ranges.empty();
+    if (verdict == KeptVerdict::kGoOn && !keptRanges && held == known->size) {
       // All of it arrived before the run ended: nothing to ask for.
       if (log_) log_(formatted("package download: all %lld bytes kept", static_cast<long long>(held)));
       return Result::success();
     }
+    const auto dropKept = [&] {
+      if (package_.created()) {
+        package_.discard();
+      } else {
+        package_.removeLeft();
+      }
+      DeleteFileW(toWide(CP_UTF8, identity).c_str());
+    };
+    // An update by ranges, unless the whole package is half-way already.
+    if (verdict != KeptVerdict::kGoOn || keptRanges) {
+      if (!keptRanges) dropKept();
+      std::string whole;
+      Result ranged = downloadByRanges(address, version, productFolder, progress, keptRanges ? &*known : nullptr, whole);
+      if (ranged.ok() || whole.empty()) return ranged;
+      if (log_) log_("package download: the whole package, " + whole);
+      dropKept();
+      keptEntries_.clear();
+      packageBytes_ = nextSpaceCheck_ = 0;
+      verdict = KeptVerdict::kNone;
+    }
     if (verdict == KeptVerdict::kGoOn) {
       options.kept = {held, known->size, known->etag, known->lastModified};
       packageBytes_ = static_cast<uint64_t>(held);
-    } else if (kept) {
-      package_.discard();
-    } else {
-      package_.removeLeft();
     }
-    if (verdict != KeptVerdict::kNone && log_) {
-      log_(formatted("package download: %lld bytes kept, %s", static_cast<long long>(held), keptVerdictText(verdict)));
-    }
-    if (verdict != KeptVerdict::kGoOn) DeleteFileW(toWide(CP_UTF8, identity).c_str());
     // What identifies the bytes, beside them, as soon as an answer names it.
-    options.identified = [this, identity, address, version](const std::string& etag, const std::string& lastModified,
-                                                            int64_t size) {
-      const std::string text =
-          keptDownloadText({address, version, etag, lastModified, size, secondsNow()});
-      if (!writeWholeFile(identity, text.data(), text.size()) && log_) {
-        log_("package download: what identifies it cannot be kept");
-      }
+    options.identified = [this, address, version](const std::string& etag, const std::string& lastModified,
+                                                  int64_t size) {
+      KeptDownload named;
+      named.address = address;
+      named.version = version;
+      named.etag = etag;
+      named.lastModified = lastModified;
+      named.size = size;
+      keepIdentity(std::move(named));
     };
   }
   const DownloadSink sink{[this](const char* data, size_t size) {
@@ -235,6 +284,86 @@ Result SystemSteps::download(const std::string& address, const std::string& vers
                             return package_.rewind();
                           }};
   return downloadFile(address, sink, progress, log_, options);
+}
+
+void SystemSteps::keepIdentity(KeptDownload kept) {
+  kept.savedAt = secondsNow();
+  const std::string text = keptDownloadText(kept);
+  if (!writeWholeFile(downloads_ + kKeptIdentityName, text.data(), text.size()) && log_) {
+    log_("package download: what identifies it cannot be kept");
+  }
+}
+
+Result SystemSteps::downloadByRanges(const std::string& address, const std::string& version,
+                                     const std::string& productFolder, const PercentReport& progress,
+                                     const KeptDownload* kept, std::string& whole) {
+  const Result noRanges = Result::failure(ErrorCode::kTransferFailed, kDownloadErrorText);
+  const std::optional<std::string> installed =
+      productFolder.empty() ? std::nullopt
+                            : readWholeFile(productFolder + "\\" + kReleaseManifestName, kMaxReleaseManifestBytes);
+  if (!installed) {
+    whole = wholeDownloadText(WholeDownload::kNothingInstalled);
+    return noRanges;
+  }
+  // Until the plan is known nothing of a known size moves.
+  const PercentReport waiting = [&progress](int32_t) { return !progress || progress(-1); };
+  PackageEnd end;
+  if (Result got = fetchPackageEnd(address, end, whole, waiting, log_, downloadOptions_); !got.ok()) return got;
+  if (end.packageSize > maxPackageBytes_) {
+    if (log_) log_(formatted("package refused: larger than %llu bytes", static_cast<unsigned long long>(maxPackageBytes_)));
+    return noRanges;
+  }
+  const UpdatePlan plan =
+      planFromEnd(end, installed, readReleaseKeys(settings::releaseKeys),
+                  [&productFolder](const std::string& name) { return installedDigest(productFolder, name); });
+  if (plan.whole != WholeDownload::kNo) {
+    whole = wholeDownloadText(plan.whole);
+    return noRanges;
+  }
+  // What an earlier run fetched of the same package by the same ranges.
+  KeptDownload identity;
+  identity.address = address;
+  identity.version = version;
+  identity.etag = end.etag;
+  identity.lastModified = end.lastModified;
+  identity.size = static_cast<int64_t>(end.packageSize);
+  identity.ranges = plan.ranges;
+  if (kept && kept->etag == end.etag && kept->lastModified == end.lastModified && kept->size == identity.size &&
+      kept->ranges == plan.ranges) {
+    identity.rangesHeld = kept->rangesHeld;
+  } else {
+    package_.discard();
+  }
+  // The end is written too, and the volume's room is judged before it is.
+  if (!packageMayGrow(end.bytes.size())) return noRanges;
+  if ((!package_.created() && !(package_.create() && package_.makeSized(end.packageSize))) ||
+      !package_.writeAt(end.offset, end.bytes.data(), end.bytes.size())) {
+    const DWORD error = GetLastError();
+    if (log_) log_(formatted("package download: the package file cannot be made (Win32 error %lu)", error));
+    return Result::failure(ErrorCode::kTransferFailed, kDownloadErrorText, ErrorSource::kWin32, error);
+  }
+  keepIdentity(identity);
+  if (log_) {
+    for (const std::string& name : plan.kept) log_("package by ranges: kept " + name);
+    for (const std::string& name : plan.fetched) log_("package by ranges: fetched " + name);
+    log_(formatted("package by ranges: %u entries kept, %u fetched, %llu bytes of %llu in %u ranges",
+                   static_cast<unsigned>(plan.kept.size()), static_cast<unsigned>(plan.fetched.size()),
+                   static_cast<unsigned long long>(plan.fetchedBytes),
+                   static_cast<unsigned long long>(end.packageSize), static_cast<unsigned>(plan.ranges.size())));
+  }
+  uint64_t done = static_cast<uint64_t>(identity.rangesHeld);
+  packageBytes_ = done;
+  const PackageWriter write = [this](uint64_t offset, const char* data, size_t size) {
+    if (!packageMayGrow(size)) return false;
+    packageBytes_ += size;
+    return package_.writeAt(offset, data, size);
+  };
+  Result got = fetchRanges(address, end, plan.ranges, done, write, whole, progress, log_, downloadOptions_);
+  // For the next run, when this one ends before the package is used.
+  identity.rangesHeld = static_cast<int64_t>(done);
+  keepIdentity(identity);
+  if (got.ok()) keptEntries_ = plan.kept;
+  return got;
 }
 
 bool SystemSteps::packageMayGrow(size_t size) {
@@ -269,6 +398,7 @@ Result SystemSteps::checkPackage(const std::string& productFolder, const std::st
   awaitSignatureChecks();
   PackageCheck check;
   check.archiveFile = package_.handle();
+  check.keptNames = keptEntries_;
   Result checked = check.run(package_.path(), productFolder, freeSpaceFor(productFolder));
   if (!checked.ok()) {
     if (log_) log_(formatted("package refused: %s", check.refusal.c_str()));
@@ -278,11 +408,18 @@ Result SystemSteps::checkPackage(const std::string& productFolder, const std::st
   if (!release) return Result::failure(ErrorCode::kPackageRefused, kEntryErrorText);
   packageHasUninstaller_ = check.uninstaller >= 0;
   packageFiles_ = check.fileNames;
+  keptFiles_ = check.keptFiles;
+  keptIndexes_ = check.keptIndexes;
   // Every program and library, whatever its name says, and the two the
   // product is started and removed by, whatever their content says.
   std::vector<int32_t> programs = check.programs;
+  // Those installed as they are were the maker's when installed, and their
+  // bytes are what the signed manifest says; they are checked as installed.
   for (const int32_t named : {check.program, check.uninstaller}) {
-    if (named >= 0 && std::find(programs.begin(), programs.end(), named) == programs.end()) programs.push_back(named);
+    if (named >= 0 && std::find(programs.begin(), programs.end(), named) == programs.end() &&
+        std::find(keptIndexes_.begin(), keptIndexes_.end(), named) == keptIndexes_.end()) {
+      programs.push_back(named);
+    }
   }
   for (const int32_t program : programs) {
     std::string why;
@@ -345,8 +482,9 @@ Result SystemSteps::setPreviousFilesAside(const std::string& productFolder) {
   // user's; an installation older than lists, everything.
   const std::optional<std::vector<ManifestEntry>> listed = readInstalledList(productFolder);
   if (!listed && log_) log_("clean-up: the previous installation left no list of its files; every file goes");
-  return backup_.setPreviousFilesAside(
-      productFolder, listed ? CleanupScope::of(*listed, packageFiles_) : CleanupScope::everything());
+  CleanupScope scope = listed ? CleanupScope::of(*listed, packageFiles_) : CleanupScope::everything();
+  scope.spare(keptFiles_);
+  return backup_.setPreviousFilesAside(productFolder, scope);
 }
 
 Result SystemSteps::extractPackage(const std::string& productFolder) {
@@ -357,6 +495,7 @@ Result SystemSteps::extractPackage(const std::string& productFolder) {
   extractor.made = [this](const std::string& relative, bool folder) { backup_.recordMade(relative, folder); };
   // Every byte the maker's: each entry against the digest its manifest gave.
   extractor.digests = packageDigests_;
+  extractor.kept = keptIndexes_;
   if (updatePoints_) {
     extractor.beforeEntry = [this](int32_t index, int32_t count) {
       return (index != 0 || goesOnAt(UpdatePoint::kFirstEntry)) &&

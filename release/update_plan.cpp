@@ -64,6 +64,7 @@ const char* wholeDownloadText(WholeDownload reason) {
     case WholeDownload::kNo: return "by ranges";
     case WholeDownload::kNothingInstalled: return "no release installed";
     case WholeDownload::kInstalledUnverified: return "the installed release's manifest does not verify";
+    case WholeDownload::kReleaseUnverified: return "the package's manifest does not verify";
     case WholeDownload::kEntryWithoutSpan: return "the package's directory does not place every entry";
     case WholeDownload::kMoreThanHalf: return "more than half of the package changed";
   }

@@ -20,6 +20,9 @@ struct EntrySpan {
   std::string name;
   uint64_t offset = 0;  // of the local header
   uint64_t length = 0;  // header, name, extra field and compressed data
+  // As the central directory gives them.
+  uint64_t compressedSize = 0;
+  bool stored = false;
 };
 
 // One request's bytes: [first, last], both within the package.
@@ -37,6 +40,7 @@ enum class WholeDownload {
   kNo,                     // by ranges
   kNothingInstalled,       // no installed manifest
   kInstalledUnverified,    // an installed manifest that does not read or verify
+  kReleaseUnverified,      // the package's own manifest does not read or verify
   kEntryWithoutSpan,       // the directory does not place an entry the manifest lists
   kMoreThanHalf,           // more than half of the package would be fetched
 };

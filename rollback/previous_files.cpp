@@ -41,9 +41,16 @@ CleanupScope CleanupScope::of(const std::vector<ManifestEntry>& listed, const st
   return scope;
 }
 
-bool CleanupScope::takes(std::string_view relative) const {
-  return !limited_ || names_.count(toLowerAscii(relative)) != 0;
+void CleanupScope::spare(const std::vector<std::string>& names) {
+  for (const std::string& name : names) spared_.insert(toLowerAscii(name));
 }
+
+bool CleanupScope::takes(std::string_view relative) const {
+  const std::string key = toLowerAscii(relative);
+  return spared_.count(key) == 0 && (!limited_ || names_.count(key) != 0);
+}
+
+bool CleanupScope::spares(std::string_view relative) const { return spared_.count(toLowerAscii(relative)) != 0; }
 
 CleanupAction cleanupActionFor(std::wstring_view name, uint32_t attributes) {
   if (name == L"." || name == L".." || isKeptName(name)) return CleanupAction::kLeave;

@@ -38,12 +38,18 @@ class CleanupScope {
   static CleanupScope everything() { return CleanupScope(); }
   static CleanupScope of(const std::vector<ManifestEntry>& listed, const std::vector<std::string>& incoming);
 
-  bool takesEverything() const { return !limited_; }
+  // Leaves these files where they are, whatever else the scope takes: an
+  // update by ranges keeps them as installed.
+  void spare(const std::vector<std::string>& names);
+
+  bool takesEverything() const { return !limited_ && spared_.empty(); }
   bool takes(std::string_view relative) const;
+  bool spares(std::string_view relative) const;
 
  private:
   bool limited_ = false;
   std::set<std::string> names_;  // lower-cased
+  std::set<std::string> spared_;
 };
 
 // One entry the clean-up takes: its full path and its path relative to the

@@ -28,7 +28,7 @@ void collectBelow(const std::wstring& folder, const std::wstring& relative, cons
       case CleanupAction::kDelete:
         if (scope.takesEverything() || scope.takes(toUtf8(inside))) {
           found.push_back({path, inside, false});
-        } else {
+        } else if (!scope.spares(toUtf8(inside))) {
           ++left;
         }
         break;

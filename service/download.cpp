@@ -89,7 +89,7 @@ struct Download {
         sinkFailed = true;
       }
       if (!sinkFailed && (use == BodyUse::kAppend || use == BodyUse::kWhole) && options.identified) {
-        options.identified(resume.etag(), resume.lastModified(), resume.size());
+        options.identified(resume.etag(), resume.lastModified(), resume.fileSize());
       }
     }
     return !sinkFailed && (use == BodyUse::kAppend || use == BodyUse::kWhole);
@@ -171,7 +171,7 @@ bool waitBeforeRetry(int seconds, const Download& download, int longestWaitMs) {
 }
 
 // What the log's line of a try adds to the transfer's own.
-std::string tryNote(int64_t from, TryNext next, const DownloadResume& resume) {
+std::string tryNote(int64_t from, TryNext next, const DownloadResume& resume, BodyUse use) {
   std::string note = from > 0 ? formatted(", from byte %lld", static_cast<long long>(from)) : std::string();
   switch (next) {
     case TryNext::kDone: break;
@@ -181,7 +181,9 @@ std::string tryNote(int64_t from, TryNext next, const DownloadResume& resume) {
       break;
     case TryNext::kStartOver: note += "; not the rest of the file, starting over"; break;
     case TryNext::kStop:
-      if (resume.startOvers() > kStartOvers) {
+      if (use == BodyUse::kNotThePart) {
+        note += "; not the part asked for of the same file";
+      } else if (resume.startOvers() > kStartOvers) {
         note += formatted("; started over %d times, given up", kStartOvers);
       } else if (resume.failures() >= kDownloadTries) {
         note += formatted("; given up after %d tries", kDownloadTries);
@@ -198,7 +200,8 @@ CURLcode performDownload(const std::string& url, const DownloadSink& sink, const
   if (h == nullptr) return CURLE_FAILED_INIT;
   Download download(h, sink, progress, options,
                     options.redirectHosts.empty() ? packageHosts() : options.redirectHosts);
-  if (options.kept.held > 0) {
+  if (options.part.last >= 0) download.resume.wantPart(options.part.first, options.part.last);
+  if (options.kept.held > 0 || options.part.last >= 0) {
     download.resume.continueFrom(options.kept.held, options.kept.size, options.kept.etag, options.kept.lastModified);
   }
   const ProxyRoutes chosen = options.routesForTesting ? *options.routesForTesting : proxyRoutesFor(url);
@@ -215,12 +218,14 @@ CURLcode performDownload(const std::string& url, const DownloadSink& sink, const
 
   ScopedHeaderList condition;
   for (;;) {
-    // The rest of the file held, if it can be named; else all of it.
+    // The rest of the file (or of the part) held, if it can be named; else
+    // all of it.
     const int64_t from = download.resume.resumeAt();
-    const std::string range = formatted("%lld-", static_cast<long long>(from));
-    condition.reset(from > 0 ? curl_slist_append(nullptr, ("If-Range: " + download.resume.condition()).c_str())
-                             : nullptr);
-    curl_easy_setopt(h, CURLOPT_RANGE, from > 0 ? range.c_str() : nullptr);
+    const std::string range = download.resume.range();
+    const bool named = !range.empty() && !download.resume.condition().empty();
+    condition.reset(named ? curl_slist_append(nullptr, ("If-Range: " + download.resume.condition()).c_str())
+                          : nullptr);
+    curl_easy_setopt(h, CURLOPT_RANGE, range.empty() ? nullptr : range.c_str());
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, condition.get());
 
     download.startTry();
@@ -239,11 +244,11 @@ CURLcode performDownload(const std::string& url, const DownloadSink& sink, const
     }
     if (download.sinkFailed || result == CURLE_ABORTED_BY_CALLBACK) {
       if (download.sinkFailed) result = CURLE_WRITE_ERROR;
-      logAttempt(&log, h, "GET", url, route, result, tryNote(from, TryNext::kStop, download.resume));
+      logAttempt(&log, h, "GET", url, route, result, tryNote(from, TryNext::kStop, download.resume, download.use));
       return result;
     }
     const TryNext next = download.resume.afterTry(result, download.use, download.head);
-    logAttempt(&log, h, "GET", url, route, result, tryNote(from, next, download.resume));
+    logAttempt(&log, h, "GET", url, route, result, tryNote(from, next, download.resume, download.use));
     switch (next) {
       case TryNext::kDone: return CURLE_OK;
       case TryNext::kStop: return static_cast<CURLcode>(download.resume.stopCode());

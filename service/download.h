@@ -57,6 +57,16 @@ struct DownloadOptions {
     std::string etag;
     std::string lastModified;
   } kept;
+  // Only bytes `first` to `last` of the file (first -1: its last `last`
+  // bytes); last -1: the whole file. kept.held then counts bytes of the
+  // part, kept.size is the file's, and its validators (when any) name the
+  // file the part must be of. An answer that is not that part of that file
+  // (a 200: the server ignores ranges, or the file changed) is not taken:
+  // the download stops with CURLE_RANGE_ERROR.
+  struct Part {
+    int64_t first = -1;
+    int64_t last = -1;
+  } part;
   // Told, for each answer whose body is taken, what identifies the file:
   // its validators and its size (-1: unknown).
   std::function<void(const std::string& etag, const std::string& lastModified, int64_t size)> identified;

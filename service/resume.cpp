@@ -110,8 +110,42 @@ void AnswerHead::take(std::string_view line) {
   }
 }
 
+std::string DownloadResume::range() const {
+  if (part_ && first_ < 0) return "-" + std::to_string(last_);
+  if (part_) return std::to_string(first_ + held_) + "-" + std::to_string(last_);
+  const int64_t at = resumeAt();
+  return at > 0 ? std::to_string(at) + "-" : std::string();
+}
+
+BodyUse DownloadResume::acceptPart(const AnswerHead& head) {
+  // The same file: the validators it was asked for under, when there were
+  // any, and the size it had.
+  const bool sameFile = head.status == 206 && head.rangeTotal >= 0 && (total_ < 0 || head.rangeTotal == total_) &&
+                        (etag_.empty() ? lastModified_.empty() || head.lastModified == lastModified_
+                                       : head.etag == etag_);
+  if (!sameFile) return BodyUse::kNotThePart;
+  if (first_ < 0) {
+    // The last bytes, as many as the file has.
+    if (head.rangeLast != head.rangeTotal - 1 || head.rangeFirst != std::max<int64_t>(0, head.rangeTotal - last_)) {
+      return BodyUse::kNotThePart;
+    }
+    first_ = head.rangeFirst;
+    last_ = head.rangeLast;
+    size_ = last_ - first_ + 1;
+  } else if (head.rangeFirst != first_ + held_ || head.rangeLast != last_) {
+    return BodyUse::kNotThePart;
+  }
+  total_ = head.rangeTotal;
+  if (etag_.empty() && lastModified_.empty()) {
+    etag_ = head.etag;
+    lastModified_ = head.lastModified;
+  }
+  return BodyUse::kAppend;
+}
+
 BodyUse DownloadResume::accept(const AnswerHead& head) {
   if (serverTrouble(head.status)) return BodyUse::kNotTheFile;
+  if (part_) return acceptPart(head);
   const int64_t at = resumeAt();
   if (at > 0) {
     if (head.status == 206) {
@@ -142,7 +176,7 @@ BodyUse DownloadResume::accept(const AnswerHead& head) {
 TryNext DownloadResume::afterTry(int code, BodyUse use, const AnswerHead& head) {
   const bool tooManyStartOvers = startOvers_ > kStartOvers;
   if (use == BodyUse::kMismatch && !tooManyStartOvers) return TryNext::kStartOver;
-  if (use == BodyUse::kMismatch) {
+  if (use == BodyUse::kMismatch || use == BodyUse::kNotThePart) {
     stopCode_ = CURLE_RANGE_ERROR;
     return TryNext::kStop;
   }

@@ -55,6 +55,7 @@ enum class BodyUse {
   kWhole,       // a file from its first byte: whatever is held is dropped
   kNotTheFile,  // a 5xx or 429: the server's trouble, not the file; a broken try
   kMismatch,    // an answer to a range that continues nothing held: start over
+  kNotThePart,  // anything but the part asked for, of the same file: no use
 };
 
 // What follows a try.
@@ -73,7 +74,14 @@ class DownloadResume {
   int64_t size() const { return size_; }
   // Where the next request starts: 0 asks for the whole file. Only a file
   // that can be named in If-Range is continued.
-  int64_t resumeAt() const { return condition().empty() ? 0 : held_; }
+  int64_t resumeAt() const {
+    if (part_) return first_ < 0 ? 0 : first_ + held_;
+    return condition().empty() ? 0 : held_;
+  }
+  // The next request's Range ("N-", "N-M", "-N"); empty: the whole file.
+  std::string range() const;
+  // The whole file's size where known: a part's answer says it.
+  int64_t fileSize() const { return part_ ? total_ : size_; }
   // The If-Range value for a request that resumes.
   const std::string& condition() const { return etag_.empty() ? lastModified_ : etag_; }
   // The answer's ETag and Last-Modified, as continued.
@@ -84,10 +92,24 @@ class DownloadResume {
   // (-1: unknown) with these validators.
   void continueFrom(int64_t held, int64_t size, std::string etag, std::string lastModified) {
     held_ = furthest_ = held;
-    size_ = size;
+    (part_ ? total_ : size_) = size;
     etag_ = std::move(etag);
     lastModified_ = std::move(lastModified);
   }
+  // Only bytes `first` to `last` of the file are wanted (first -1: its last
+  // `last` bytes, wherever they start), and only from the file that the
+  // validators continueFrom gives name, if it gives any: any other answer
+  // is kNotThePart, and the download stops with CURLE_RANGE_ERROR. held()
+  // and size() then count the part's bytes. Before continueFrom.
+  void wantPart(int64_t first, int64_t last) {
+    part_ = true;
+    first_ = first;
+    last_ = last;
+    size_ = first < 0 ? -1 : last - first + 1;
+  }
+  // The part's first byte in the file; -1 until an answer placed its last
+  // bytes.
+  int64_t partFirst() const { return part_ ? first_ : 0; }
 
   // Decides on the final answer of a try, once, before its first body byte
   // is taken (or at its end when it has no body). kWhole and kMismatch
@@ -111,8 +133,14 @@ class DownloadResume {
  private:
   void dropHeld();
 
+  BodyUse acceptPart(const AnswerHead& head);
+
   int64_t held_ = 0;
   int64_t size_ = -1;
+  bool part_ = false;
+  int64_t first_ = 0;   // of a part: its bytes in the file
+  int64_t last_ = 0;
+  int64_t total_ = -1;  // of a part: the whole file's size
   int64_t furthest_ = 0;  // the most bytes ever held
   std::string etag_;
   std::string lastModified_;

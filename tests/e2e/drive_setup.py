@@ -487,9 +487,9 @@ def product_files(product):
 
 def case_release_from_nginx(args, env, standin):
     """The release service on nginx, from folders the release tool made:
-    the built-in release installs, the later one updates it, and an answer
-    that announces the older one again is refused with the product as it
-    was."""
+    the built-in release installs, the later one updates it by ranges of its
+    package (the files as a whole download gives them), and an answer that
+    announces the older one again is refused with the product as it was."""
     package_folder = os.path.join(args.build, "product", "package")
     packages = sorted((os.path.join(package_folder, name) for name in os.listdir(package_folder)
                        if re.fullmatch(r"korvane-[0-9.]+\.zip", name)),
@@ -500,12 +500,13 @@ def case_release_from_nginx(args, env, standin):
     product = os.path.join(folder, "Korvane")
     logs, logs_win = fresh_folder(env, "Korvane nginx Logs")
 
-    def install(site, log, code):
+    def install(site, log, code, status=200):
         try:
             check(silent(args, env, "/S", f"/LOG={logs_win}\\{log}", "/D=" + folder_win) == code,
                   f"exit code {code} for {site.folder}")
             lines = log_lines(os.path.join(logs, log))
-            check(any(line.startswith("GET https://") and "status 200" in line for line in lines), f"a download: {lines}")
+            check(any(line.startswith("GET https://") and f"status {status}" in line for line in lines),
+                  f"a download: {lines}")
             ends = [line for line in site.log("reports.log") if " /install_end " in line]
             check(len(ends) == 1, f"nginx logged the end report: {site.log('reports.log')}")
             return lines, ends[0]
@@ -518,13 +519,25 @@ def case_release_from_nginx(args, env, standin):
     with zipfile.ZipFile(packages[0]) as z:
         check(product_files(product) == {i.filename: z.read(i) for i in z.infolist()}, "the release's files")
 
-    lines, end = install(ReleaseSite(args, standin, "site-update", packages), "update.log", 0)
+    lines, end = install(ReleaseSite(args, standin, "site-update", packages), "update.log", 0, status=206)
     check("error=success" in end, f"the end report: {end}")
     check(f"package: version {versions[1]} of " in " ".join(lines), f"the package's version logged: {lines}")
     check(registry(args, env, "HKLM\\Software\\Korvane").get("Version") == versions[1], "the update registered")
     installed = product_files(product)
+    # Only what changed came, and the product is the release's, byte for byte.
+    with zipfile.ZipFile(packages[0]) as old, zipfile.ZipFile(packages[1]) as new:
+        check(installed == {i.filename: new.read(i) for i in new.infolist()}, "the update's files")
+        changed = sorted(i.filename for i in new.infolist()
+                         if i.filename != "release.manifest" and
+                         (i.filename not in old.namelist() or old.read(i.filename) != new.read(i)))
+    fetched = sorted(line[len("package by ranges: fetched "):] for line in lines
+                     if line.startswith("package by ranges: fetched "))
+    check(fetched == changed, f"fetched {fetched}, changed {changed}")
+    check(not any(line.startswith("GET https://") and "status 200" in line for line in lines),
+          f"no whole download: {lines}")
 
-    lines, end = install(ReleaseSite(args, standin, "site-downgrade", packages[:1]), "downgrade.log", 2)
+    lines, end = install(ReleaseSite(args, standin, "site-downgrade", packages[:1]), "downgrade.log", 2,
+                         status=206)
     check(any(line.startswith("package refused: ") for line in lines), f"the refusal logged: {lines}")
     check("error=success" not in end, f"the end report: {end}")
     check(registry(args, env, "HKLM\\Software\\Korvane").get("Version") == versions[1], "the update still registered")

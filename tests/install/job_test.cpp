@@ -93,7 +93,8 @@ class FakeSteps : public InstallSteps {
     }
     return answer;
   }
-  Result download(const std::string& address, const std::string& version, const PercentReport& progress) override {
+  Result download(const std::string& address, const std::string& version, const std::string&,
+                  const PercentReport& progress) override {
     calls.push_back("download " + address);
     downloadVersions.push_back(version);
     clock += 3;

@@ -54,6 +54,32 @@ TEST(KeptDownload, ReadsBackWhatItKeepsAndNothingElse) {
   for (const auto& c : refused) EXPECT_FALSE(readKeptDownload(c.text)) << c.what;
 }
 
+// An update by ranges keeps which ranges it fetches and how far it got.
+TEST(KeptDownload, KeepsTheRangesOfAnUpdateAndHowFarItGot) {
+  KeptDownload kept = sample();
+  kept.ranges = {{100, 199}, {5000, 5099}};
+  kept.rangesHeld = 150;
+  const std::string text = keptDownloadText(kept);
+  EXPECT_NE(text.find("\nranges 150 100-199 5000-5099\n"), std::string::npos) << text;
+  const std::optional<KeptDownload> back = readKeptDownload(text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->ranges, kept.ranges);
+  EXPECT_EQ(back->rangesHeld, 150);
+  EXPECT_TRUE(readKeptDownload(keptDownloadText(sample()))->ranges.empty()) << "a whole download has none";
+
+  const std::string line = "ranges 150 100-199 5000-5099\n";
+  const auto withRanges = [&](const std::string& ranges) {
+    std::string changed = text;
+    changed.replace(changed.find(line), line.size(), ranges);
+    return changed;
+  };
+  for (const char* refused : {"ranges 150\n", "ranges 201 100-199 5000-5099\n", "ranges 0 5000-5099 100-199\n",
+                              "ranges 0 100-199 150-300\n", "ranges 0 199-100\n", "ranges -1 100-199\n",
+                              "ranges 0 100-\n", "ranges 0 100-199 \n"}) {
+    EXPECT_FALSE(readKeptDownload(withRanges(refused))) << refused;
+  }
+}
+
 TEST(KeptDownload, GoesOnOnlyWithTheSameReleaseWithinAWeek) {
   const KeptDownload kept = sample();
   const int64_t now = kept.savedAt + 3600;

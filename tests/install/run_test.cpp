@@ -578,6 +578,17 @@ class FailedUpdate : public InstalledProduct {
     before = productNow();
   }
 
+  // Changes the installed `name`, so that an update by ranges brings it
+  // again as a whole download would, rather than keep it as it is.
+  void changeInstalled(const std::string& name) {
+    const std::string path = productFolder() + "\\" + name;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL));
+    { std::ofstream(path, std::ios::binary | std::ios::app) << "changed"; }
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), attributes));
+    before = productNow();
+  }
+
   Product productNow() const {
     Product state;
     for (const auto& [name, bytes] : filesUnder(productFolder())) {
@@ -725,6 +736,7 @@ TEST_F(FailedUpdate, AProgramChangedOnDiskDuringTheUpdateTakesItBack) {
   for (const char* name : {"Korvane.exe", "unins000.exe"}) {
     SCOPED_TRACE(name);
     const std::string installed = productFolder() + "\\" + name;
+    changeInstalled(name);  // written by the update, whatever the release changed
     offer("korvane-9.3.0.zip", "9.3.0");
     // Once the programs are written, before the last entry.
     EXPECT_FALSE(run([&](SystemSteps& steps) {
@@ -750,7 +762,7 @@ TEST_F(FailedUpdate, ADownloadBeyondItsLimitsStopsAndFails) {
     uint64_t maxBytes;
     uint64_t keptFreeBytes;
   } cases[] = {
-      {"larger than the limit", 1 << 20, SystemSteps::kKeptFreeBytes},
+      {"larger than the limit", 64 << 10, SystemSteps::kKeptFreeBytes},
       {"too little room left", SystemSteps::kMaxPackageBytes, ~uint64_t{0} >> 1},
   };
   for (const auto& c : cases) {
@@ -766,6 +778,7 @@ TEST_F(FailedUpdate, ADownloadBeyondItsLimitsStopsAndFails) {
 // A data file whose bytes are not those its manifest names, its CRC right:
 // found as it is written, and the update taken back.
 TEST_F(FailedUpdate, AFileOtherThanItsManifestSaysTakesTheUpdateBack) {
+  changeInstalled("data\\config.ini");  // or it is kept as installed, never read from the package
   offer("data-changed.zip", "9.3.0");
   EXPECT_FALSE(run());
   EXPECT_EQ(stages().back(), -3);
@@ -899,7 +912,9 @@ TEST_F(InstallRun, AStoppedDownloadGoesOnInTheNextRunOfTheSameRelease) {
   EXPECT_FALSE(std::filesystem::exists(kKeptPackage)) << "installed: nothing kept";
   EXPECT_FALSE(std::filesystem::exists(kKeptIdentity));
 
-  // Kept of 9.2.190; the next run is offered 9.3.0.
+  // Kept of 9.2.190; the next run is offered 9.3.0. Nothing installed, so
+  // that the whole package comes, not the ranges of an update.
+  std::filesystem::remove_all(productFolder());
   stopHalfWay();
   ASSERT_TRUE(std::filesystem::exists(kKeptPackage));
   offer("korvane-9.3.0.zip", "9.3.0");

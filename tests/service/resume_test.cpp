@@ -138,6 +138,71 @@ TEST(DownloadResume, DecidesWhatAnAnswerToTheRangeIs) {
 
 // Without a name for the file (no strong tag, no date) nothing held can be
 // continued safely: the next try asks for all of it.
+// A part of the file: only those bytes of the file first named, else the
+// download ends (the caller takes the whole file instead).
+TEST(DownloadResume, APartIsOnlyThosePartsBytesOfTheSameFile) {
+  const auto partOf = [](int64_t first, int64_t last, int64_t held) {
+    DownloadResume resume;
+    resume.wantPart(first, last);
+    resume.continueFrom(held, 1000, "\"v1\"", "");
+    return resume;
+  };
+  EXPECT_EQ(partOf(200, 299, 0).range(), "200-299");
+  EXPECT_EQ(partOf(200, 299, 40).range(), "240-299") << "the rest of the part";
+  const struct {
+    const char* what;
+    std::vector<std::string> head;
+    BodyUse use;
+  } answers[] = {
+      {"the rest of the part", {"HTTP/1.1 206 Partial Content", "ETag: \"v1\"", "Content-Range: bytes 240-299/1000"},
+       BodyUse::kAppend},
+      {"the whole file: ranges ignored, or it changed", {"HTTP/1.1 200 OK", "ETag: \"v2\""}, BodyUse::kNotThePart},
+      {"another file's part", {"HTTP/1.1 206 Partial Content", "ETag: \"v2\"", "Content-Range: bytes 240-299/1000"},
+       BodyUse::kNotThePart},
+      {"other bytes", {"HTTP/1.1 206 Partial Content", "ETag: \"v1\"", "Content-Range: bytes 240-999/1000"},
+       BodyUse::kNotThePart},
+      {"another size", {"HTTP/1.1 206 Partial Content", "ETag: \"v1\"", "Content-Range: bytes 240-299/2000"},
+       BodyUse::kNotThePart},
+      {"no size", {"HTTP/1.1 206 Partial Content", "ETag: \"v1\"", "Content-Range: bytes 240-299/*"},
+       BodyUse::kNotThePart},
+      {"the server's trouble", {"HTTP/1.1 503 Busy"}, BodyUse::kNotTheFile},
+  };
+  for (const auto& c : answers) {
+    DownloadResume resume = partOf(200, 299, 40);
+    const AnswerHead head = headOf(c.head);
+    EXPECT_EQ(resume.accept(head), c.use) << c.what;
+    if (c.use == BodyUse::kNotThePart) {
+      EXPECT_EQ(resume.afterTry(CURLE_WRITE_ERROR, c.use, head), TryNext::kStop) << c.what;
+      EXPECT_EQ(resume.stopCode(), CURLE_RANGE_ERROR) << c.what;
+    }
+  }
+
+  // The last bytes, wherever they start: the answer places them and names
+  // the file the later parts must be of.
+  DownloadResume last;
+  last.wantPart(-1, 300);
+  EXPECT_EQ(last.range(), "-300");
+  ASSERT_EQ(last.accept(headOf({"HTTP/1.1 206 Partial Content", "ETag: \"v1\"", "Content-Range: bytes 700-999/1000"})),
+            BodyUse::kAppend);
+  EXPECT_EQ(last.partFirst(), 700);
+  EXPECT_EQ(last.size(), 300);
+  EXPECT_EQ(last.fileSize(), 1000);
+  EXPECT_EQ(last.etag(), "\"v1\"");
+  last.took(100);
+  const AnswerHead cut = headOf({"HTTP/1.1 206 Partial Content", "Content-Range: bytes 700-999/1000"});
+  EXPECT_EQ(last.afterTry(CURLE_PARTIAL_FILE, BodyUse::kAppend, cut), TryNext::kRetry);
+  EXPECT_EQ(last.range(), "800-999") << "a cut part goes on where it stopped";
+  DownloadResume small;
+  small.wantPart(-1, 300);
+  EXPECT_EQ(small.accept(headOf({"HTTP/1.1 206 Partial Content", "Content-Range: bytes 0-99/100"})), BodyUse::kAppend)
+      << "a file shorter than asked for: all of it";
+  DownloadResume elsewhere;
+  elsewhere.wantPart(-1, 300);
+  EXPECT_EQ(elsewhere.accept(headOf({"HTTP/1.1 206 Partial Content", "Content-Range: bytes 0-299/1000"})),
+            BodyUse::kNotThePart)
+      << "not the last bytes";
+}
+
 TEST(DownloadResume, AnUnnamedFileStartsOver) {
   DownloadResume resume;
   const AnswerHead first = headOf({"HTTP/1.1 200 OK", "Content-Length: 1000", "ETag: W/\"weak\""});

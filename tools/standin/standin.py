@@ -835,7 +835,7 @@ class Handler(BaseHTTPRequestHandler):
         return None
 
     def _serve_resumable(self, content, limit=None, ranges=True, then="close"):
-        """200, or 206 for a Range (bytes=N- or bytes=N-M) whose If-Range,
+        """200, or 206 for a Range (bytes=N-, bytes=N-M or bytes=-N) whose If-Range,
         when sent, is the entity tag or the date: a range of another version
         is the whole new one. `limit` cuts the body after that many bytes,
         as a broken line does: `then` the connection closes, stays silent
@@ -844,10 +844,15 @@ class Handler(BaseHTTPRequestHandler):
         asked = self.headers.get("Range")
         condition = self.headers.get("If-Range")
         if ranges and asked and condition in (None, content.etag, content.last_modified):
-            m = re.fullmatch(r"bytes=(\d+)-(\d*)", asked.strip())
-            if m:
-                first = int(m.group(1))
-                last = int(m.group(2)) if m.group(2) else content.size - 1
+            m = re.fullmatch(r"bytes=(\d*)-(\d*)", asked.strip())
+            if m and (m.group(1) or m.group(2)):
+                if m.group(1):
+                    first = int(m.group(1))
+                    last = int(m.group(2)) if m.group(2) else content.size - 1
+                else:
+                    # The last N bytes, as many as there are.
+                    first = max(0, content.size - int(m.group(2)))
+                    last = content.size - 1
                 if first >= content.size or last < first:
                     self._reply(416, b"", None, headers=[("Content-Range", "bytes */%d" % content.size)])
                     return
