@@ -111,8 +111,10 @@ class InstallRun : public standin::Test {
     EXPECT_TRUE(ready.ok()) << ready.text;
     // The run's log goes to the standard error stream, where a failed case
     // shows it.
-    SystemSteps steps([](std::string_view line) {
+    logLines.clear();
+    SystemSteps steps([this](std::string_view line) {
       std::fprintf(stderr, "log: %.*s\n", static_cast<int>(line.size()), line.data());
+      logLines.emplace_back(line);
     });
     steps.setPauseLimitForTesting(0);
     steps.setDownloadOptionsForTesting(downloads);
@@ -166,6 +168,7 @@ class InstallRun : public standin::Test {
   DownloadOptions downloads;
   InstallOutcome outcome;
   std::string packagePath;
+  std::vector<std::string> logLines;  // of the last run
 };
 
 // Paths of the requests the stand-in recorded, in order.
@@ -921,6 +924,76 @@ TEST_F(InstallRun, AStoppedDownloadGoesOnInTheNextRunOfTheSameRelease) {
   ASSERT_TRUE(run());
   EXPECT_EQ(standin::recorded("header:Range", firstPackageRequest()), "") << "started over";
   EXPECT_EQ(stages().back(), 10);
+}
+
+// An update fetches only the entries the installation does not hold as
+// they are, and gives the product a whole download gives; where ranges
+// cannot serve, the whole package comes, and the log says why.
+TEST_F(InstallRun, AnUpdateFetchesOnlyWhatChanged) {
+  const auto installOld = [&] {
+    forgetInstalledProduct();
+    std::filesystem::remove_all(productFolder());
+    offer("korvane.zip", "9.2.190");
+    ASSERT_TRUE(run());
+  };
+  const auto logged = [&](const std::string& start) {
+    return std::any_of(logLines.begin(), logLines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+  };
+  // What a whole download of 9.3.0 installs.
+  std::filesystem::remove_all(productFolder());
+  offer("korvane-9.3.0.zip", "9.3.0");
+  ASSERT_TRUE(run());
+  ASSERT_TRUE(logged("package download: the whole package, no release installed"));
+  const std::map<std::string, std::string> whole = filesUnder(productFolder());
+  const long long wholeBytes = packageBytesSent();
+
+  const struct {
+    const char* what;
+    std::vector<const char*> changedOnDisk;  // since 9.2.190 was installed
+    const char* scenario;
+    const char* logLine;
+    std::vector<const char*> fetched;  // the entries the plan fetches by ranges; empty: none
+    bool byRanges;                     // else the whole package came in the end
+  } cases[] = {
+      {"what the release changed", {}, "", "package by ranges: 6 entries kept, 2 fetched", {"Korvane.exe", "readme.txt"}, true},
+      {"and a file changed since it was installed", {"data\\lang\\de.lng"}, "",
+       "package by ranges: 5 entries kept, 3 fetched", {"Korvane.exe", "data/lang/de.lng", "readme.txt"}, true},
+      {"every file changed since", {"Korvane.exe", "unins000.exe", "readme.txt", "uninstall.lst", "data\\config.ini",
+                                    "data\\core.pak", "data\\lang\\de.lng", "data\\lang\\en.lng"},
+       "", "package download: the whole package, more than half of the package changed", {}, false},
+      {"the installed manifest changed", {"release.manifest"}, "",
+       "package download: the whole package, the installed release's manifest does not verify", {}, false},
+      {"a server that ignores ranges", {}, "package=no_ranges",
+       "package download: the whole package, the server gives no ranges of it", {}, false},
+      {"a package that changes between requests", {}, "package=etag_changed&after=100000",
+       "package download: the whole package, the server did not answer with the part asked for",
+       {"Korvane.exe", "readme.txt"}, false},
+      {"ranges cut and gone on with", {}, "package=cut&after=30000", "package by ranges: 6 entries kept, 2 fetched",
+       {"Korvane.exe", "readme.txt"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    installOld();
+    for (const char* name : c.changedOnDisk) {
+      std::ofstream(productFolder() + "\\" + name, std::ios::binary | std::ios::app) << "changed";
+    }
+    offer("korvane-9.3.0.zip", "9.3.0");
+    if (*c.scenario != '\0') standin::setScenario(c.scenario);
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(logged(c.logLine)) << c.logLine;
+    std::vector<std::string> fetched;
+    for (const std::string& line : logLines) {
+      if (line.rfind("package by ranges: fetched ", 0) == 0) fetched.push_back(line.substr(27));
+    }
+    EXPECT_EQ(fetched, std::vector<std::string>(c.fetched.begin(), c.fetched.end()));
+    EXPECT_TRUE(filesUnder(productFolder()) == whole) << "not what a whole download installs";
+    if (c.byRanges) {
+      EXPECT_LT(packageBytesSent(), wholeBytes / 10) << "the end and the changed entries only";
+    } else {
+      EXPECT_GT(packageBytesSent(), wholeBytes) << "the whole package";
+    }
+    EXPECT_FALSE(std::filesystem::exists(kKeptIdentity)) << "installed: nothing kept";
+  }
 }
 
 // A stop while the run waits for a busy server's next try ends it at once,
