@@ -2,10 +2,10 @@
 // string longer than memory, a lock the system refuses): in place of its
 // own std::__throw_* functions, which build a standard exception and throw
 // it. Our code is compiled without exceptions, so nothing could catch one:
-// the program would end in the terminate handler all the same. Ending it
+// the program would end all the same. Ending it
 // here says the same and keeps the library's exception classes, their
 // copy-on-write strings and the system error categories (some 60 KB of the
-// shipped program) out of it. As with the terminate handler, these must be
+// shipped program) out of it. As with app/memory.cpp's, these must be
 // objects of the program itself: a definition already linked keeps the
 // library's functexcept.o out.
 #include <cstdio>

@@ -2,14 +2,16 @@
 """Korvane's package grown to a given size, for the installation benchmarks and
 the tests of a line that breaks.
 
-    make_package.py BASE.zip OUT.zip MEGABYTES RELEASE_KEY
+    make_package.py BASE.zip OUT.zip MEGABYTES RELEASE_KEY [CHANGED]
 
 BASE.zip is the package the build made (tools/release/release.py, product/).
 OUT.zip holds the same entries and data/bench/partNNN.pak (8 MiB each,
 random, so they do not compress) until it holds about MEGABYTES, released
-again with the build's release key RELEASE_KEY (id "test") so that its
-manifest and uninstall.lst name them too. Kept when OUT.zip is newer than
-BASE.zip.
+again (as BASE.zip's version) with the build's release key RELEASE_KEY (id
+"test") so that its manifest and uninstall.lst name them too. The parts are
+the same for every BASE.zip of the same MEGABYTES, but for the first CHANGED
+of them (default 0), which are other bytes: an update of the same product.
+Kept when OUT.zip is newer than BASE.zip.
 """
 import os
 import random
@@ -24,10 +26,11 @@ PART = 8 << 20
 
 
 def main(argv):
-    if len(argv) != 5:
+    if len(argv) not in (5, 6):
         sys.stderr.write(__doc__)
         return 2
     base, out, megabytes, key = argv[1], argv[2], int(argv[3]), argv[4]
+    changed = int(argv[5]) if len(argv) == 6 else 0
     if os.path.exists(out) and os.path.getmtime(out) >= os.path.getmtime(base):
         return 0
     files = {}
@@ -41,6 +44,8 @@ def main(argv):
     generator = random.Random(megabytes)
     for i in range(max(0, (megabytes * (1 << 20) - have + PART - 1) // PART)):
         files[f"data/bench/part{i:03d}.pak"] = generator.randbytes(PART)
+        if i < changed:
+            files[f"data/bench/part{i:03d}.pak"] = random.Random(-1 - i).randbytes(PART)
     try:
         data = release.release_package(files, version, "2024-01-01", key, "test")
     except release.Refused as refused:

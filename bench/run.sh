@@ -27,10 +27,10 @@ for arg in "$@"; do
   esac
 done
 if ((quick)); then
-  rounds=1 download_mb=16 resume_mb=16 extract_files=100 extract_mb=10 install_mb=16 handover_mb=16
+  rounds=1 download_mb=16 resume_mb=16 extract_files=100 extract_mb=10 install_mb=16 handover_mb=16 update_mb=32
   memory_sizes=(16 48)
 else
-  rounds=5 download_mb=500 resume_mb=200 extract_files=1000 extract_mb=200 install_mb=100 handover_mb=200
+  rounds=5 download_mb=500 resume_mb=200 extract_files=1000 extract_mb=200 install_mb=100 handover_mb=200 update_mb=200
   memory_sizes=(50 200 500)
 fi
 
@@ -54,7 +54,7 @@ log "builds (bench, bench-win64)"
 quietly cmake --preset bench
 quietly cmake --build --preset bench --target extract_bench toolkit_bench
 quietly cmake --preset bench-win64
-windows_targets=(KorvaneSetup korvane_package download_bench install_bench install_parts resume_bench update_cleanup setup_bench
+windows_targets=(KorvaneSetup korvane_package download_bench install_bench install_parts resume_bench update_bench update_cleanup setup_bench
                  bare_window handover_bench handover_peer extract_bench)
 quietly cmake --build --preset bench-win64 --target "${windows_targets[@]}"
 
@@ -269,6 +269,33 @@ announce "$(package "$install_mb")" paced
 { printf 'result resume.package_bytes %s\n' "$(stat -c %s "$data/$(package "$install_mb")")"
   wine_run "$win/bench/resume_bench.exe" 'C:\Program Files (x86)'
 } >"$results/resume.txt" || { echo "bench: resume_bench failed: see above" >&2; exit 1; }
+
+log "update by ranges: a $update_mb MB product, 3 of its files changed, at $paced_mb_per_s MB/s; and whole"
+# The installed release is the built-in one grown to the size; the update
+# the build's later release grown alike, one of the parts other bytes.
+later=$(basename "$(ls "$win"/product/package/korvane-*.zip | grep -v "korvane-$(cache_value KORVANE_PRODUCT_VERSION).zip" | head -1)" .zip)
+update_name=$later-$update_mb-update.zip
+python3 bench/make_package.py "$win/product/package/$later.zip" "$data/$update_name" "$update_mb" \
+  "$(cache_value KORVANE_RELEASE_KEY_DIR)/test.pem" 1
+form() { # package version -> the scenario form announcing it at /paced/
+  python3 -c 'import json, sys, urllib.parse
+print(urllib.parse.urlencode({"getversion": "custom", "body": json.dumps(
+    {"code": 0, "durl": "https://%s/paced/%s" % (sys.argv[1], sys.argv[2]), "newver": sys.argv[3]})}))' \
+    "$download_host" "$1" "$2"
+}
+{ python3 -c 'import sys, zipfile
+old, new = (zipfile.ZipFile(p) for p in sys.argv[1:3])
+infos = [i for i in new.infolist() if i.filename != "release.manifest"]
+changed = [i for i in infos if i.filename not in old.namelist() or old.read(i.filename) != new.read(i)]
+print("result update.files", len(infos))
+print("result update.changed_files", len(changed))
+print("result update.changed_bytes", sum(i.compress_size for i in changed))' \
+    "$data/$(package "$update_mb")" "$data/$update_name"
+  printf 'result update.package_bytes %s\n' "$(stat -c %s "$data/$update_name")"
+  wine_run "$win/bench/update_bench.exe" 'C:\Korvane Ranges Bench' "http://localhost:$http_port/_control/scenario" \
+    "$(form "$(package "$update_mb")" "$(cache_value KORVANE_PRODUCT_VERSION)")" \
+    "$(form "$update_name" "${later#korvane-}")"
+} >"$results/update.txt" || { echo "bench: update_bench failed: see above" >&2; exit 1; }
 
 log "update clean-up: a $handover_mb MB product set aside and discarded, beside deleted, $rounds rounds"
 wine_run "$win/bench/update_cleanup.exe" "$(winpath "$data/$(package "$handover_mb")")" \

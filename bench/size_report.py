@@ -103,8 +103,8 @@ def main(argv):
         total = os.path.getsize(stripped)
         sections = section_sizes(stripped)
     costs = charge(map_path)
-    # What the link-time optimisation leaves out (the terminate handler,
-    # which must rethrow) is ours all the same: one row.
+    # What the link-time optimisation leaves out is ours all the same: one
+    # row.
     if "our code, toolkit included" in costs and "our code" in costs:
         costs["our code, toolkit included"] += costs.pop("our code")
     skin_bytes = os.path.getsize(skin)

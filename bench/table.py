@@ -192,6 +192,24 @@ def build(r):
     else:
         t.missing("First download stopped at half, then run again", "<= 1.05 x the package")
 
+    # An update by ranges, beside the whole download of it.
+    up = r.get("update", {})
+    if "update.ranges.bytes" in up and "update.whole.seconds" in up and "update.changed_bytes" in up:
+        allowed = 1.1 * up["update.changed_bytes"] + 256 * 1024
+        t.add(f"Update of a {up['update.package_bytes'] / MB:.0f} MB product, {up['update.changed_files']:.0f} of "
+              f"{up['update.files']:.0f} files ({up['update.changed_bytes'] / up['update.package_bytes'] * 100:.0f} %) "
+              "changed: package bytes fetched by ranges",
+              f"{up['update.ranges.bytes'] / MB:.2f} MB",
+              f"the changed entries: {up['update.changed_bytes'] / MB:.2f} MB",
+              f"{up['update.ranges.bytes'] / up['update.changed_bytes']:.3f} x", "<= 1.1 x + 256 KB",
+              up["update.ranges.bytes"] <= allowed)
+        t.add("  its time, beside the whole download of the same update",
+              f"{up['update.ranges.seconds']:.3f} s", f"whole: {up['update.whole.seconds']:.3f} s "
+              f"({up['update.whole.bytes'] / MB:.0f} MB)",
+              f"{up['update.ranges.seconds'] / up['update.whole.seconds']:.2f} x", "", None)
+    else:
+        t.missing("Update by ranges", "<= 1.1 x the changed entries + 256 KB")
+
     # The clean-up of an update.
     u = r.get("update_cleanup", {})
     if "update.backup" in u and "update.delete_only" in u:

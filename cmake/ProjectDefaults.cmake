@@ -37,9 +37,9 @@ endfunction()
 # The product's own code (its libraries and programs, not the tests) says
 # what failed by its answers (base/result.h), never by an exception, and is
 # compiled so: no handler tables, no clean-up paths for exceptions that
-# nothing of ours throws. What the C++ library still throws (memory that
-# cannot be had) ends the program through the terminate handler, as an
-# exception nothing catches always did. On i686 also without unwind tables:
+# nothing of ours throws. Where the C++ library would throw (memory that
+# cannot be had) the program ends at once, as an exception nothing catches
+# always ended it (app/library_failures.cpp, app/memory.cpp). On i686 also without unwind tables:
 # there they serve exceptions and debuggers only, and some 45 KB of the
 # shipped program was theirs (x86_64's are the SEH tables Windows itself
 # reads; left as they are).

@@ -97,13 +97,16 @@ std::optional<std::vector<EntrySpan>> readZipSpans(std::string_view directory, c
     at = next;
   }
   if (spans.size() != end.entries) return std::nullopt;
-  std::vector<EntrySpan*> byOffset;
-  for (EntrySpan& span : spans) byOffset.push_back(&span);
-  std::sort(byOffset.begin(), byOffset.end(), [](const EntrySpan* a, const EntrySpan* b) { return a->offset < b->offset; });
-  for (size_t i = 0; i < byOffset.size(); ++i) {
-    const uint64_t next = i + 1 < byOffset.size() ? byOffset[i + 1]->offset : end.directoryOffset;
-    if (next == byOffset[i]->offset) return std::nullopt;
-    byOffset[i]->length = next - byOffset[i]->offset;
+  // Each reaches the next entry's offset, the last the directory.
+  std::vector<uint64_t> offsets;
+  for (const EntrySpan& span : spans) offsets.push_back(span.offset);
+  offsets.push_back(end.directoryOffset);
+  std::sort(offsets.begin(), offsets.end());
+  for (EntrySpan& span : spans) {
+    // Past every offset equal to this one: one more is another entry's.
+    const auto next = std::upper_bound(offsets.begin(), offsets.end(), span.offset);
+    if (next == offsets.end() || (next - offsets.begin() >= 2 && *(next - 2) == span.offset)) return std::nullopt;
+    span.length = *next - span.offset;
   }
   return spans;
 }

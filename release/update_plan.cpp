@@ -4,15 +4,17 @@
 #include <unordered_map>
 
 std::vector<ByteRange> joinedRanges(std::vector<EntrySpan> spans) {
-  std::sort(spans.begin(), spans.end(), [](const EntrySpan& a, const EntrySpan& b) { return a.offset < b.offset; });
-  std::vector<ByteRange> ranges;
+  std::vector<ByteRange> each;
   for (const EntrySpan& span : spans) {
-    if (span.length == 0) continue;
-    const uint64_t last = span.offset + span.length - 1;
-    if (!ranges.empty() && span.offset <= ranges.back().last + kJoinedGap) {
-      ranges.back().last = std::max(ranges.back().last, last);
+    if (span.length > 0) each.push_back({span.offset, span.offset + span.length - 1});
+  }
+  std::sort(each.begin(), each.end(), [](const ByteRange& a, const ByteRange& b) { return a.first < b.first; });
+  std::vector<ByteRange> ranges;
+  for (const ByteRange& range : each) {
+    if (!ranges.empty() && range.first <= ranges.back().last + kJoinedGap) {
+      ranges.back().last = std::max(ranges.back().last, range.last);
     } else {
-      ranges.push_back({span.offset, last});
+      ranges.push_back(range);
     }
   }
   return ranges;
@@ -30,14 +32,16 @@ UpdatePlan planUpdate(const ReleaseManifest& release, const std::optional<Releas
     plan.whole = WholeDownload::kInstalledUnverified;
     return plan;
   }
-  std::unordered_map<std::string, const ReleaseEntry*> before;
-  for (const ReleaseEntry& entry : installed->entries) before.emplace(entry.name, &entry);
-  std::unordered_map<std::string, const EntrySpan*> where;
-  for (const EntrySpan& span : spans) where.emplace(span.name, &span);
+  // By name: where each is in its list.
+  std::unordered_map<std::string, size_t> before;
+  for (size_t i = 0; i < installed->entries.size(); ++i) before.emplace(installed->entries[i].name, i);
+  std::unordered_map<std::string, size_t> where;
+  for (size_t i = 0; i < spans.size(); ++i) where.emplace(spans[i].name, i);
   std::vector<EntrySpan> wanted;
   for (const ReleaseEntry& entry : release.entries) {
     const auto was = before.find(entry.name);
-    if (was != before.end() && was->second->digest == entry.digest && was->second->size == entry.size) {
+    const ReleaseEntry* had = was == before.end() ? nullptr : &installed->entries[was->second];
+    if (had != nullptr && had->digest == entry.digest && had->size == entry.size) {
       const std::optional<Sha256Digest> now = onDisk(entry.name);
       if (now && *now == entry.digest) {
         plan.kept.push_back(entry.name);
@@ -51,7 +55,7 @@ UpdatePlan planUpdate(const ReleaseManifest& release, const std::optional<Releas
       return plan;
     }
     plan.fetched.push_back(entry.name);
-    wanted.push_back(*span->second);
+    wanted.push_back(spans[span->second]);
   }
   plan.ranges = joinedRanges(std::move(wanted));
   for (const ByteRange& range : plan.ranges) plan.fetchedBytes += range.last - range.first + 1;

@@ -1,0 +1,114 @@
+// An update of an installed product, as the wizard's worker runs it
+// (Install::run), once by ranges of the new package and once as a whole
+// download of it: the package bytes each received and how long each took.
+//
+//   update_bench FOLDER SCENARIO_URL OLD_FORM NEW_FORM
+//
+// SCENARIO_URL is the stand-in's scenario address; OLD_FORM and NEW_FORM
+// are the forms that make its version check announce the installed release
+// and the update. The whole download is what an installation whose release
+// manifest is gone gets.
+//
+// Result lines (timing.h): update.ranges.bytes, update.ranges.seconds,
+// update.whole.bytes, update.whole.seconds.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/product.h"
+#include "bench/timing.h"
+#include "bench/win/bench_install.h"
+#include "service/http.h"
+#include "system/dll_search.h"
+
+namespace {
+
+bool announce(const std::string& url, const std::string& form) {
+  ResponseBuffer answer;
+  HttpRequest request;
+  request.method = "POST";
+  request.url = url;
+  request.response = &answer;
+  request.body = form.data();
+  request.bodyLength = static_cast<int32_t>(form.size());
+  request.timeoutSeconds = 10;
+  return sendRequest(request) == 0 && answer.text().rfind("ok", 0) == 0;
+}
+
+// No product installed: neither its key nor its folder.
+void forgetProduct(const std::string& productFolder) {
+  HKEY software = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &software) ==
+      ERROR_SUCCESS) {
+    RegDeleteTreeA(software, productName);
+    RegCloseKey(software);
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(productFolder, ignored);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  restrictDllSearchToSystem32();
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: update_bench FOLDER SCENARIO_URL OLD_FORM NEW_FORM\n");
+    return 2;
+  }
+  const std::string scenarioUrl = argv[2], oldForm = argv[3], newForm = argv[4];
+  const std::optional<std::string> productFolder = bench::chosenProductFolder("update_bench", 2, argv);
+  if (!productFolder) return 2;
+  Install& job = Install::instance();
+  // "GET <address> <route>: status <code>, <bytes> bytes, ...": every
+  // transfer of the package is one such line.
+  long long bytes = 0;
+  const LogLine log = [&bytes](std::string_view line) {
+    if (line.substr(0, 4) != "GET ") return;
+    const size_t status = line.find(": status ");
+    if (status == std::string_view::npos) return;
+    const std::string rest(line.substr(status));
+    int code = 0;
+    long long received = 0;
+    if (std::sscanf(rest.c_str(), ": status %d, %lld bytes", &code, &received) == 2) bytes += received;
+  };
+  job.onStage = [](int32_t) {};
+  job.onProgress = [](int32_t, const std::string&) {};
+  const std::atomic<bool> never{false};
+  // Installs what `form` announces; its bytes and seconds, or false.
+  const auto install = [&](const std::string& form, const char* what, double& seconds) {
+    if (!announce(scenarioUrl, form)) {
+      std::fprintf(stderr, "update_bench: the stand-in took no announcement for %s\n", what);
+      return false;
+    }
+    bytes = 0;
+    const bench::Stopwatch watch;
+    if (!job.run(*productFolder, never, log).installed()) {
+      std::fprintf(stderr, "update_bench: %s did not install\n", what);
+      return false;
+    }
+    seconds = watch.seconds();
+    return true;
+  };
+  double seconds = 0;
+  forgetProduct(*productFolder);
+  if (!install(oldForm, "the installed release", seconds) || !install(newForm, "the update by ranges", seconds)) {
+    return 1;
+  }
+  bench::result("update.ranges.bytes", static_cast<double>(bytes));
+  bench::result("update.ranges.seconds", seconds);
+  forgetProduct(*productFolder);
+  if (!bench::chosenProductFolder("update_bench", 2, argv) || !install(oldForm, "the installed release", seconds)) {
+    return 1;
+  }
+  std::filesystem::remove(*productFolder + "\\release.manifest");
+  if (!install(newForm, "the whole update", seconds)) return 1;
+  bench::result("update.whole.bytes", static_cast<double>(bytes));
+  bench::result("update.whole.seconds", seconds);
+  forgetProduct(*productFolder);
+  return 0;
+}
