@@ -165,6 +165,12 @@ announce() {
     "http://127.0.0.1:$http_port/_control/scenario"
 }
 
+# The benchmarks of a first installation install over what an earlier one
+# left in C:\Program Files (x86)\Korvane: without its release manifest the
+# run downloads the whole package, as a first installation does, and not an
+# update by ranges of the same release.
+whole_next() { rm -f "$win/wine/prefix/drive_c/Program Files (x86)/Korvane/release.manifest"; }
+
 # -- figures ------------------------------------------------------------------
 
 log "download: ${download_mb} MB, $rounds rounds each"
@@ -242,6 +248,7 @@ log "report hand-over: a $handover_mb MB installation at $paced_mb_per_s MB/s"
 # Paced, so that the download reports every step; the download's own CPU
 # time from the same address.
 announce "$(package "$handover_mb")" paced
+whole_next
 # Then the same reports, at the same times, in a bare window of common
 # controls: what showing them costs at the least.
 wine_run "$win/bench/handover_bench.exe" 'C:\Program Files (x86)' "$(winpath "$data/handover-reports.txt")" \
@@ -256,6 +263,7 @@ log "installation overhead: a $install_mb MB package, $rounds rounds"
 announce "$(package "$install_mb")"
 printf 'result package.mb %s\n' "$install_mb" >"$results/install_size.txt"
 for _ in $(seq "$rounds"); do
+  whole_next
   wine_run "$win/bench/install_bench.exe" 'C:\Program Files (x86)'
 done >"$results/install.txt"
 # The steps between the download and the extraction, one by one, on the
@@ -266,6 +274,7 @@ wine_run "$win/bench/install_parts.exe" "$(winpath "$data/$(package "$install_mb
 log "a first download stopped at half, then run again: a $install_mb MB package at $paced_mb_per_s MB/s"
 # Paced, so that half-way is a moment and not a race.
 announce "$(package "$install_mb")" paced
+whole_next
 { printf 'result resume.package_bytes %s\n' "$(stat -c %s "$data/$(package "$install_mb")")"
   wine_run "$win/bench/resume_bench.exe" 'C:\Program Files (x86)'
 } >"$results/resume.txt" || { echo "bench: resume_bench failed: see above" >&2; exit 1; }
@@ -280,7 +289,8 @@ python3 bench/make_package.py "$win/product/package/$later.zip" "$data/$update_n
 form() { # package version -> the scenario form announcing it at /paced/
   python3 -c 'import json, sys, urllib.parse
 print(urllib.parse.urlencode({"getversion": "custom", "body": json.dumps(
-    {"code": 0, "durl": "https://%s/paced/%s" % (sys.argv[1], sys.argv[2]), "newver": sys.argv[3]})}))' \
+    {"code": 0, "durl": "https://%s/paced/%s" % (sys.argv[1], sys.argv[2]), "newver": sys.argv[3]},
+    separators=(",", ":"))}))' \
     "$download_host" "$1" "$2"
 }
 { python3 -c 'import sys, zipfile
@@ -305,6 +315,7 @@ wine_run "$win/bench/update_cleanup.exe" "$(winpath "$data/$(package "$handover_
 for mb in "${memory_sizes[@]}"; do
   log "peak memory: KorvaneSetup.exe installing a $mb MB package"
   announce "$(package "$mb")"
+  whole_next
   { printf 'result package.mb %s\n' "$mb"
     wine_run "$win/bench/setup_bench.exe" install "$(winpath "$win/app/KorvaneSetup.exe")"
   } >"$results/memory_$mb.txt"

@@ -143,5 +143,7 @@ Result fetchRanges(const std::string& url, const PackageEnd& end, const std::vec
     Result got = downloadFile(url, sink, overall, log, asked);
     if (!got.ok()) return rangeFailed(std::move(got), whole);
   }
+  // All there, also when nothing was to be fetched.
+  if (progress) progress(100);
   return Result::success();
 }

@@ -61,13 +61,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string scenarioUrl = argv[2], oldForm = argv[3], newForm = argv[4];
+  CreateDirectoryA(argv[1], nullptr);  // the folder chosen must be there
   const std::optional<std::string> productFolder = bench::chosenProductFolder("update_bench", 2, argv);
   if (!productFolder) return 2;
   Install& job = Install::instance();
   // "GET <address> <route>: status <code>, <bytes> bytes, ...": every
   // transfer of the package is one such line.
   long long bytes = 0;
-  const LogLine log = [&bytes](std::string_view line) {
+  std::string lines;  // of the run, said when it fails
+  const LogLine log = [&bytes, &lines](std::string_view line) {
+    lines.append(line).append("\n");
     if (line.substr(0, 4) != "GET ") return;
     const size_t status = line.find(": status ");
     if (status == std::string_view::npos) return;
@@ -86,9 +89,10 @@ int main(int argc, char** argv) {
       return false;
     }
     bytes = 0;
+    lines.clear();
     const bench::Stopwatch watch;
     if (!job.run(*productFolder, never, log).installed()) {
-      std::fprintf(stderr, "update_bench: %s did not install\n", what);
+      std::fprintf(stderr, "%supdate_bench: %s did not install\n", lines.c_str(), what);
       return false;
     }
     seconds = watch.seconds();

@@ -996,6 +996,46 @@ TEST_F(InstallRun, AnUpdateFetchesOnlyWhatChanged) {
   }
 }
 
+// An update by ranges the user stopped goes on in the next run from the
+// bytes its ranges had brought.
+TEST_F(InstallRun, AStoppedUpdateByRangesGoesOnInTheNextRun) {
+  offer("korvane.zip", "9.2.190");
+  ASSERT_TRUE(run());
+  // The package's end comes whole; the first range stops after 70000 bytes
+  // and the line stays silent, until the user gives up.
+  offer("korvane-9.3.0.zip", "9.3.0");
+  standin::setScenario("package=stall&after=70000&times=2");
+  const auto onPosition = listener.onPosition;
+  listener.onPosition = [&](int32_t position) {
+    onPosition(position);
+    if (position > kDownloadFirstPosition) cancel = true;
+  };
+  EXPECT_FALSE(run());
+  EXPECT_EQ(outcome.error.code, ErrorCode::kCancelled);
+  listener.onPosition = onPosition;
+  cancel = false;
+  const std::optional<std::string> identity = [] {
+    std::ifstream in(kKeptIdentity, std::ios::binary);
+    return in ? std::optional<std::string>(std::string(std::istreambuf_iterator<char>(in), {})) : std::nullopt;
+  }();
+  ASSERT_TRUE(identity);
+  unsigned long long held = 0, first = 0, last = 0;
+  const size_t line = identity->find("\nranges ");
+  ASSERT_NE(line, std::string::npos) << *identity;
+  ASSERT_EQ(std::sscanf(identity->c_str() + line, "\nranges %llu %llu-%llu", &held, &first, &last), 3) << *identity;
+  EXPECT_EQ(held, 70000u);
+
+  offer("korvane-9.3.0.zip", "9.3.0");
+  ASSERT_TRUE(run());
+  EXPECT_EQ(standin::recorded("header:Range", firstPackageRequest() + 1),
+            "bytes=" + std::to_string(first + held) + "-" + std::to_string(last))
+      << "on from where the first range stopped";
+  std::string folder, version;
+  ASSERT_EQ(readProductRegistration(folder, version), 0);
+  EXPECT_EQ(version, "9.3.0");
+  EXPECT_FALSE(std::filesystem::exists(kKeptIdentity)) << "installed: nothing kept";
+}
+
 // A stop while the run waits for a busy server's next try ends it at once,
 // as a stop during the transfer does.
 TEST_F(InstallRun, CancelDuringAWaitEndsTheRunAtOnce) {
