@@ -40,16 +40,15 @@ void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free
 
 // The guards of function-local statics, in place of libstdc++'s, which
 // throw (and so link the same unwinder) when an initialisation starts
-// itself again. One lock serves them all: it is taken for each first
-// initialisation, and taken again by the same thread for a static that
-// one initialises in turn. The guard's first byte says done, its second
-// that the initialisation is under way.
-#include <windows.h>
-
+// itself again. As theirs: one lock, held only to look at a guard or mark
+// it, so that an initialisation may start threads and wait for them; a
+// thread that finds another's initialisation under way waits for its end.
+// The guard's first byte says done, its second that one is under way.
 namespace {
 
-INIT_ONCE guardLockMade = INIT_ONCE_STATIC_INIT;
 CRITICAL_SECTION guardLock;
+CONDITION_VARIABLE guardDone = CONDITION_VARIABLE_INIT;
+INIT_ONCE guardLockMade = INIT_ONCE_STATIC_INIT;
 
 BOOL CALLBACK makeGuardLock(INIT_ONCE*, void*, void**) {
   InitializeCriticalSection(&guardLock);
@@ -58,35 +57,38 @@ BOOL CALLBACK makeGuardLock(INIT_ONCE*, void*, void**) {
 
 bool done(const unsigned char* guard) { return __atomic_load_n(guard, __ATOMIC_ACQUIRE) != 0; }
 
+void lockGuards() {
+  InitOnceExecuteOnce(&guardLockMade, makeGuardLock, nullptr, nullptr);
+  EnterCriticalSection(&guardLock);
+}
+
 }  // namespace
 
 extern "C" int __cxa_guard_acquire(long long* guard) {
   auto* bytes = reinterpret_cast<unsigned char*>(guard);
   if (done(bytes)) return 0;
-  InitOnceExecuteOnce(&guardLockMade, makeGuardLock, nullptr, nullptr);
-  EnterCriticalSection(&guardLock);
-  if (done(bytes)) {
-    LeaveCriticalSection(&guardLock);
-    return 0;
-  }
-  if (bytes[1] != 0) {
-    std::fputs("a static's initialisation started itself again\n", stderr);
-    std::abort();
-  }
-  bytes[1] = 1;
-  return 1;
+  lockGuards();
+  while (!done(bytes) && bytes[1] != 0) SleepConditionVariableCS(&guardDone, &guardLock, INFINITE);
+  const bool mine = !done(bytes);
+  if (mine) bytes[1] = 1;
+  LeaveCriticalSection(&guardLock);
+  return mine ? 1 : 0;
 }
 
 extern "C" void __cxa_guard_release(long long* guard) {
   auto* bytes = reinterpret_cast<unsigned char*>(guard);
+  lockGuards();
   bytes[1] = 0;
   __atomic_store_n(bytes, 1, __ATOMIC_RELEASE);
   LeaveCriticalSection(&guardLock);
+  WakeAllConditionVariable(&guardDone);
 }
 
 extern "C" void __cxa_guard_abort(long long* guard) {
+  lockGuards();
   reinterpret_cast<unsigned char*>(guard)[1] = 0;
   LeaveCriticalSection(&guardLock);
+  WakeAllConditionVariable(&guardDone);
 }
 
 // Named by the unwind tables of the C++ library's own objects, and called
