@@ -279,7 +279,7 @@ whole_next
   wine_run "$win/bench/resume_bench.exe" 'C:\Program Files (x86)'
 } >"$results/resume.txt" || { echo "bench: resume_bench failed: see above" >&2; exit 1; }
 
-log "update by ranges: a $update_mb MB product, 3 of its files changed, at $paced_mb_per_s MB/s; and whole"
+log "update by ranges: a $update_mb MB product, the program, the readme and a part changed, at $paced_mb_per_s MB/s; and whole"
 # The installed release is the built-in one grown to the size; the update
 # the build's later release grown alike, one of the parts other bytes.
 later=$(basename "$(ls "$win"/product/package/korvane-*.zip | grep -v "korvane-$(cache_value KORVANE_PRODUCT_VERSION).zip" | head -1)" .zip)

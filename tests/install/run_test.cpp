@@ -20,6 +20,7 @@
 #include <iterator>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -947,51 +948,60 @@ TEST_F(InstallRun, AnUpdateFetchesOnlyWhatChanged) {
   const std::map<std::string, std::string> whole = filesUnder(productFolder());
   const long long wholeBytes = packageBytesSent();
 
+  // The release's own changes are what its files' bytes say: a build signs
+  // each package's programs anew.
+  const auto slashed = [](std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+  };
   const struct {
     const char* what;
     std::vector<const char*> changedOnDisk;  // since 9.2.190 was installed
     const char* scenario;
-    const char* logLine;
-    std::vector<const char*> fetched;  // the entries the plan fetches by ranges; empty: none
-    bool byRanges;                     // else the whole package came in the end
+    const char* wholeBecause;  // the log's reason for the whole package; empty: by ranges
+    bool planned;              // the plan was made (and logged) before the whole package came
   } cases[] = {
-      {"what the release changed", {}, "", "package by ranges: 6 entries kept, 2 fetched", {"Korvane.exe", "readme.txt"}, true},
-      {"and a file changed since it was installed", {"data\\lang\\de.lng"}, "",
-       "package by ranges: 5 entries kept, 3 fetched", {"Korvane.exe", "data/lang/de.lng", "readme.txt"}, true},
+      {"what the release changed", {}, "", "", true},
+      {"and a file changed since it was installed", {"data\\lang\\de.lng"}, "", "", true},
       {"every file changed since", {"Korvane.exe", "unins000.exe", "readme.txt", "uninstall.lst", "data\\config.ini",
                                     "data\\core.pak", "data\\lang\\de.lng", "data\\lang\\en.lng"},
-       "", "package download: the whole package, more than half of the package changed", {}, false},
-      {"the installed manifest changed", {"release.manifest"}, "",
-       "package download: the whole package, the installed release's manifest does not verify", {}, false},
-      {"a server that ignores ranges", {}, "package=no_ranges",
-       "package download: the whole package, the server gives no ranges of it", {}, false},
+       "", "more than half of the package changed", false},
+      {"the installed manifest changed", {"release.manifest"}, "", "the installed release's manifest does not verify",
+       false},
+      {"a server that ignores ranges", {}, "package=no_ranges", "the server gives no ranges of it", false},
       {"a package that changes between requests", {}, "package=etag_changed&after=100000",
-       "package download: the whole package, the server did not answer with the part asked for",
-       {"Korvane.exe", "readme.txt"}, false},
-      {"ranges cut and gone on with", {}, "package=cut&after=30000", "package by ranges: 6 entries kept, 2 fetched",
-       {"Korvane.exe", "readme.txt"}, true},
+       "the server did not answer with the part asked for", true},
+      {"ranges cut and gone on with", {}, "package=cut&after=30000", "", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     installOld();
+    std::set<std::string> expected;  // what the plan fetches
+    for (const auto& [name, bytes] : filesUnder(productFolder())) {
+      if (name != "release.manifest" && whole.count(name) != 0 && whole.at(name) != bytes) expected.insert(slashed(name));
+    }
     for (const char* name : c.changedOnDisk) {
       std::ofstream(productFolder() + "\\" + name, std::ios::binary | std::ios::app) << "changed";
+      expected.insert(slashed(name));
     }
     offer("korvane-9.3.0.zip", "9.3.0");
     if (*c.scenario != '\0') standin::setScenario(c.scenario);
     ASSERT_TRUE(run());
-    EXPECT_TRUE(logged(c.logLine)) << c.logLine;
-    std::vector<std::string> fetched;
+    std::set<std::string> fetched;
     for (const std::string& line : logLines) {
-      if (line.rfind("package by ranges: fetched ", 0) == 0) fetched.push_back(line.substr(27));
+      if (line.rfind("package by ranges: fetched ", 0) == 0) fetched.insert(line.substr(27));
     }
-    EXPECT_EQ(fetched, std::vector<std::string>(c.fetched.begin(), c.fetched.end()));
-    EXPECT_TRUE(filesUnder(productFolder()) == whole) << "not what a whole download installs";
-    if (c.byRanges) {
+    EXPECT_EQ(fetched, c.planned ? expected : std::set<std::string>());
+    if (*c.wholeBecause == '\0') {
+      const std::string summary = "package by ranges: " + std::to_string(whole.size() - 1 - expected.size()) +
+                                  " entries kept, " + std::to_string(expected.size()) + " fetched";
+      EXPECT_TRUE(logged(summary)) << summary;
       EXPECT_LT(packageBytesSent(), wholeBytes / 10) << "the end and the changed entries only";
     } else {
+      EXPECT_TRUE(logged(std::string("package download: the whole package, ") + c.wholeBecause)) << c.wholeBecause;
       EXPECT_GT(packageBytesSent(), wholeBytes) << "the whole package";
     }
+    EXPECT_TRUE(filesUnder(productFolder()) == whole) << "not what a whole download installs";
     EXPECT_FALSE(std::filesystem::exists(kKeptIdentity)) << "installed: nothing kept";
   }
 }

@@ -38,6 +38,7 @@ import os
 import random
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -309,7 +310,14 @@ def stripped(data, strip):
         program, bare = os.path.join(work, "in.exe"), os.path.join(work, "out.exe")
         with open(program, "wb") as f:
             f.write(data)
-        subprocess.run([strip, "-o", bare, program], check=True)
+        # strip stamps a PE header with the time it ran unless told a time:
+        # the program's own (the linker writes none), so that a program that
+        # did not change has the same bytes in every release, and an update
+        # by ranges keeps it.
+        header = struct.unpack_from("<I", data, 0x3C)[0] if len(data) >= 0x40 else 0
+        stamp = struct.unpack_from("<I", data, header + 8)[0] if len(data) >= header + 12 else 0
+        subprocess.run([strip, "-o", bare, program], check=True,
+                       env=dict(os.environ, SOURCE_DATE_EPOCH=str(stamp)))
         with open(bare, "rb") as f:
             return f.read()
 
