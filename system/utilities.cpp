@@ -154,3 +154,19 @@ bool launchProgram(const std::string& program, const std::string& folder) {
   // Not with our rights: the product has no use for administrator's.
   return startAsDesktopUser(commandLine, folder);
 }
+
+std::vector<std::string> preferredUiLanguages() {
+  // A list of names, each ended by a zero, the list by one more.
+  ULONG count = 0;
+  ULONG length = 0;
+  if (!GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, nullptr, &length) || length == 0) return {};
+  std::wstring names(length, L'\0');
+  if (!GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, names.data(), &length)) return {};
+  std::vector<std::string> languages;
+  for (size_t start = 0; start < names.size() && names[start] != L'\0';) {
+    const size_t end = names.find(L'\0', start);
+    languages.push_back(toUtf8(names.substr(start, end - start)));
+    start = end + 1;
+  }
+  return languages;
+}

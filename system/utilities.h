@@ -62,3 +62,7 @@ std::string randomName(int length);
 // the rights from, among others), or `program` holds a double quote or
 // makes a command line longer than 1,023 characters.
 bool launchProgram(const std::string& program, const std::string& folder);
+
+// The user's preferred UI languages, most preferred first, as the system
+// names them ("zh-CN", "de-DE"); empty when it cannot say.
+std::vector<std::string> preferredUiLanguages();

@@ -20,6 +20,14 @@ void writeFile(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
+// The test bed runs Wine under LANG=C.UTF-8, which it takes for US English.
+TEST(PreferredUiLanguages, NamesTheUsersLanguagesMostPreferredFirst) {
+  const std::vector<std::string> languages = preferredUiLanguages();
+  ASSERT_FALSE(languages.empty());
+  EXPECT_EQ(languages.front(), "en-US");
+  for (const std::string& language : languages) EXPECT_FALSE(language.empty());
+}
+
 TEST(PathExists, IsTrueForFilesFoldersAndDriveRoots) {
   ScratchFolder scratch;
   writeFile(scratch.file("file.txt"), "x");
