@@ -1,0 +1,30 @@
+// One language's texts, as the skin carries them: a UTF-8 XML table of
+// texts by name (a layout control's name, or the name a text of the code
+// goes by), and the UI font the language is shown in. What a table does not
+// name shows in English. Portable.
+//
+//   <Texts language="de" font="Segoe UI">
+//     <Text name="btn_install">INSTALLIEREN</Text>
+//     ...
+//   </Texts>
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct TextTable {
+  std::string language;  // its tag, as language_choice.h gives it
+  std::string font;      // empty: the skin's own
+  std::map<std::string, std::string, std::less<>> texts;
+
+  // The text of `name`, or none (then English stands).
+  std::optional<std::string_view> text(std::string_view name) const;
+};
+
+// Reads the table of `language` from `xml`. None, with why in `why`, for
+// anything else: a document that does not parse, another root or another
+// language, an element other than Text, a text without a name or with one
+// named twice, a text that is empty, holds markup or is not UTF-8.
+std::optional<TextTable> readTextTable(std::string_view xml, std::string_view language, std::string& why);
