@@ -49,24 +49,37 @@ bool takeZip64(std::string_view extra, uint64_t& full, uint64_t& compressed, uin
 
 }  // namespace
 
-std::optional<ZipEnd> readZipEnd(std::string_view tail, uint64_t tailOffset, uint64_t fileSize) {
-  if (tail.size() < kEndRecord || tailOffset + tail.size() != fileSize) return std::nullopt;
-  for (size_t at = tail.size() - kEndRecord + 1; at-- > 0;) {
-    if (number(tail, at, 4) != kEndSignature || at + kEndRecord + number(tail, at + 20, 2) != tail.size()) continue;
-    ZipEnd end{number(tail, at + 16, 4), number(tail, at + 12, 4), number(tail, at + 10, 2)};
-    uint64_t recordAt = tailOffset + at;
-    if (at >= kLocator && number(tail, at - kLocator, 4) == kLocatorSignature) {
-      const uint64_t zip64At = number(tail, at - kLocator + 8, 8);
-      if (zip64At < tailOffset || zip64At - tailOffset + kZip64End > at - kLocator) return std::nullopt;
-      const std::string_view record = tail.substr(static_cast<size_t>(zip64At - tailOffset), kZip64End);
-      if (number(record, 0, 4) != kZip64EndSignature) return std::nullopt;
-      end = {number(record, 48, 8), number(record, 40, 8), number(record, 32, 8)};
-      recordAt = zip64At;
-    }
-    if (end.directoryOffset > recordAt || end.directorySize > recordAt - end.directoryOffset ||
-        end.entries > kMaxZipEntries || end.directorySize > kMaxZipDirectoryBytes) {
+std::optional<ZipEnd> zipEndAt(std::string_view tail, size_t at, uint64_t tailOffset, uint64_t fileSize,
+                               const ZipFileReader& read) {
+  if (at + kEndRecord > tail.size() || number(tail, at, 4) != kEndSignature) return std::nullopt;
+  ZipEnd end{number(tail, at + 16, 4), number(tail, at + 12, 4), number(tail, at + 10, 2)};
+  uint64_t recordAt = tailOffset + at;
+  if (at >= kLocator && number(tail, at - kLocator, 4) == kLocatorSignature) {
+    const uint64_t zip64At = number(tail, at - kLocator + 8, 8);
+    std::string record;
+    if (fileSize < kZip64End || zip64At > fileSize - kZip64End || !read(zip64At, kZip64End, record) ||
+        record.size() != kZip64End || number(record, 0, 4) != kZip64EndSignature) {
       return std::nullopt;
     }
+    end = {number(record, 48, 8), number(record, 40, 8), number(record, 32, 8)};
+    recordAt = zip64At;
+  }
+  if (end.directoryOffset > recordAt || end.directorySize > recordAt - end.directoryOffset) return std::nullopt;
+  return end;
+}
+
+std::optional<ZipEnd> readZipEnd(std::string_view tail, uint64_t tailOffset, uint64_t fileSize) {
+  if (tail.size() < kEndRecord || tailOffset + tail.size() != fileSize) return std::nullopt;
+  // The zip64 record, too, from these bytes only.
+  const ZipFileReader fromTail = [&](uint64_t offset, size_t size, std::string& bytes) {
+    if (offset < tailOffset || offset - tailOffset + size > tail.size()) return false;
+    bytes.assign(tail.substr(static_cast<size_t>(offset - tailOffset), size));
+    return true;
+  };
+  for (size_t at = tail.size() - kEndRecord + 1; at-- > 0;) {
+    if (number(tail, at, 4) != kEndSignature || at + kEndRecord + number(tail, at + 20, 2) != tail.size()) continue;
+    const std::optional<ZipEnd> end = zipEndAt(tail, at, tailOffset, fileSize, fromTail);
+    if (!end || end->entries > kMaxZipEntries || end->directorySize > kMaxZipDirectoryBytes) return std::nullopt;
     return end;
   }
   return std::nullopt;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "extract/zip_reader.h"
 #include "release/update_plan.h"
 
 // The central directory as the end record places it.
@@ -20,6 +21,14 @@ struct ZipEnd {
 // The bytes an end-of-directory search looks at: the record, the longest
 // comment and the zip64 locator before it.
 inline constexpr uint64_t kZipEndSearchBytes = 22 + 0xFFFF + 20;
+
+// What the end record at `at` of `tail` (the archive's bytes from
+// `tailOffset`; the archive `fileSize` long) places: with its zip64 record
+// read through `read` where a locator just before it points. Nothing when
+// that record is not there, or the directory would not fit before the
+// record. The limits are the caller's to judge.
+std::optional<ZipEnd> zipEndAt(std::string_view tail, size_t at, uint64_t tailOffset, uint64_t fileSize,
+                               const ZipFileReader& read);
 
 // The end record in `tail`, the archive's bytes from `tailOffset` to its end
 // (`fileSize`): the last one whose comment ends the file, with its zip64

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "extract/entry_name.h"
+#include "extract/zip_directory.h"
 
 namespace {
 
@@ -241,38 +242,16 @@ int32_t copyContent(ZipArchive& archive, zip_uint64_t index, const std::string& 
 }  // namespace
 
 bool zipDirectoryWithinLimits(const ZipFileReader& read, uint64_t fileSize) {
-  constexpr size_t kEndRecord = 22;     // without its comment
-  constexpr size_t kLocator = 20;       // the zip64 end record's locator, just before the end record
-  constexpr size_t kZip64Record = 56;   // without its extensible data
-  constexpr size_t kMaxComment = 0xFFFF;
-  constexpr size_t kTailSize = kEndRecord + kMaxComment + kLocator;
+  constexpr size_t kEndRecord = 22;  // without its comment
   if (fileSize < kEndRecord) return true;  // no archive; libzip says so
-  const uint64_t tailStart = fileSize > kTailSize ? fileSize - kTailSize : 0;
+  const uint64_t tailStart = fileSize > kZipEndSearchBytes ? fileSize - kZipEndSearchBytes : 0;
   std::string tail;
   if (!read(tailStart, static_cast<size_t>(fileSize - tailStart), tail)) return false;
-  const auto bytes = [](const std::string& text, size_t at, int count) {
-    return littleEndian(reinterpret_cast<const zip_uint8_t*>(text.data()) + at, count);
-  };
   for (size_t at = 0; at + kEndRecord <= tail.size(); ++at) {
-    if (bytes(tail, at, 4) != 0x06054B50) continue;
-    uint64_t entries = bytes(tail, at + 10, 2);
-    uint64_t size = bytes(tail, at + 12, 4);
-    uint64_t offset = bytes(tail, at + 16, 4);
-    uint64_t recordAt = tailStart + at;
-    if (at >= kLocator && bytes(tail, at - kLocator, 4) == 0x07064B50) {
-      const uint64_t zip64At = bytes(tail, at - kLocator + 8, 8);
-      std::string record;
-      if (fileSize < kZip64Record || zip64At > fileSize - kZip64Record || !read(zip64At, kZip64Record, record) ||
-          record.size() != kZip64Record || bytes(record, 0, 4) != 0x06064B50) {
-        continue;  // not where it says: no zip64 archive, and libzip will say so
-      }
-      entries = bytes(record, 32, 8);
-      size = bytes(record, 40, 8);
-      offset = bytes(record, 48, 8);
-      recordAt = zip64At;
-    }
-    if (offset > recordAt || size > recordAt - offset) continue;
-    if (entries > kMaxZipEntries || size > kMaxZipDirectoryBytes) return false;
+    // A zip64 record not where its locator says makes no zip64 archive,
+    // and libzip will say so.
+    const std::optional<ZipEnd> end = zipEndAt(tail, at, tailStart, fileSize, read);
+    if (end && (end->entries > kMaxZipEntries || end->directorySize > kMaxZipDirectoryBytes)) return false;
   }
   return true;
 }

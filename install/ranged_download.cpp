@@ -18,6 +18,15 @@ Result wholeInstead(std::string& whole, std::string why) {
                          CURLE_RANGE_ERROR);
 }
 
+// A sink that gathers the body into `bytes`, at most `limit` of them.
+DownloadSink gatheredInto(std::string& bytes, size_t limit) {
+  return {[&bytes, limit](const char* data, size_t size) {
+            bytes.append(data, size);
+            return bytes.size() <= limit;
+          },
+          {}};
+}
+
 // What a range that failed means: the server's refusal is a reason for the
 // whole package, anything else the download's failure.
 Result rangeFailed(Result failed, std::string& whole) {
@@ -36,12 +45,7 @@ Result fetchBefore(const std::string& url, uint64_t first, PackageEnd& end, std:
   options.part = {static_cast<int64_t>(first), static_cast<int64_t>(end.offset - 1)};
   options.kept = {0, static_cast<int64_t>(end.packageSize), end.etag, end.lastModified};
   options.identified = {};
-  const DownloadSink sink{[&before](const char* data, size_t size) {
-                            before.append(data, size);
-                            return true;
-                          },
-                          {}};
-  Result got = downloadFile(url, sink, progress, log, options);
+  Result got = downloadFile(url, gatheredInto(before, kLongestEnd), progress, log, options);
   if (!got.ok()) return rangeFailed(std::move(got), whole);
   end.bytes.insert(0, before);
   end.offset = first;
@@ -62,12 +66,7 @@ Result fetchPackageEnd(const std::string& url, PackageEnd& end, std::string& who
     end.lastModified = lastModified;
     size = fileSize;
   };
-  const DownloadSink sink{[&end](const char* data, size_t bytes) {
-                            end.bytes.append(data, bytes);
-                            return end.bytes.size() <= static_cast<size_t>(kPackageEndBytes);
-                          },
-                          {}};
-  Result got = downloadFile(url, sink, progress, log, asked);
+  Result got = downloadFile(url, gatheredInto(end.bytes, kPackageEndBytes), progress, log, asked);
   if (!got.ok()) {
     if (got.source == ErrorSource::kCurl && got.cause == CURLE_RANGE_ERROR) whole = "the server gives no ranges of it";
     return got;

@@ -253,7 +253,6 @@ Result SystemSteps::download(const std::string& address, const std::string& vers
       if (ranged.ok() || whole.empty()) return ranged;
       if (log_) log_("package download: the whole package, " + whole);
       dropKept();
-      keptEntries_.clear();
       packageBytes_ = nextSpaceCheck_ = 0;
       verdict = KeptVerdict::kNone;
     }

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "base/log_line.h"
 
 #include "base/product.h"
 #include "install/folder_check.h"
@@ -27,6 +30,19 @@ inline std::optional<std::string> chosenProductFolder(const char* program, int a
   }
   chosenFolder = argv[1];
   return productFolderOf(argv[1]);
+}
+
+// Adds to `bytes` the body bytes of every package transfer a run's log
+// names: each is one line "GET <address> <route>: status <code>, <bytes>
+// bytes, ...".
+inline void countPackageBytes(std::string_view line, long long& bytes) {
+  if (line.substr(0, 4) != "GET ") return;
+  const size_t status = line.find(": status ");
+  if (status == std::string_view::npos) return;
+  const std::string rest(line.substr(status));
+  int code = 0;
+  long long received = 0;
+  if (std::sscanf(rest.c_str(), ": status %d, %lld bytes", &code, &received) == 2) bytes += received;
 }
 
 }  // namespace bench

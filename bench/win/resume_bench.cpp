@@ -24,18 +24,8 @@ int main(int argc, char** argv) {
   const std::optional<std::string> productFolder = bench::chosenProductFolder("resume_bench", argc, argv);
   if (!productFolder) return 2;
   Install& job = Install::instance();
-  // "GET <address> <route>: status <code>, <bytes> bytes, ...": every
-  // transfer of the package is one such line.
   long long bytes = 0;
-  const LogLine log = [&bytes](std::string_view line) {
-    if (line.substr(0, 4) != "GET ") return;
-    const size_t status = line.find(": status ");
-    if (status == std::string_view::npos) return;
-    const std::string rest(line.substr(status));
-    int code = 0;
-    long long received = 0;
-    if (std::sscanf(rest.c_str(), ": status %d, %lld bytes", &code, &received) == 2) bytes += received;
-  };
+  const LogLine log = [&bytes](std::string_view line) { bench::countPackageBytes(line, bytes); };
   job.onStage = [](int32_t) {};
   std::atomic<bool> stop{false};
   job.onProgress = [&stop](int32_t position, const std::string&) {

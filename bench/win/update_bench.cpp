@@ -23,21 +23,14 @@
 #include "base/product.h"
 #include "bench/timing.h"
 #include "bench/win/bench_install.h"
-#include "service/http.h"
+#include "service/service_form.h"
 #include "system/dll_search.h"
 
 namespace {
 
 bool announce(const std::string& url, const std::string& form) {
-  ResponseBuffer answer;
-  HttpRequest request;
-  request.method = "POST";
-  request.url = url;
-  request.response = &answer;
-  request.body = form.data();
-  request.bodyLength = static_cast<int32_t>(form.size());
-  request.timeoutSeconds = 10;
-  return sendRequest(request) == 0 && answer.text().rfind("ok", 0) == 0;
+  const ServiceAnswer answer = postServiceForm(url, form);
+  return answer.transferResult == 0 && answer.text.rfind("ok", 0) == 0;
 }
 
 // No product installed: neither its key nor its folder.
@@ -65,19 +58,11 @@ int main(int argc, char** argv) {
   const std::optional<std::string> productFolder = bench::chosenProductFolder("update_bench", 2, argv);
   if (!productFolder) return 2;
   Install& job = Install::instance();
-  // "GET <address> <route>: status <code>, <bytes> bytes, ...": every
-  // transfer of the package is one such line.
   long long bytes = 0;
   std::string lines;  // of the run, said when it fails
   const LogLine log = [&bytes, &lines](std::string_view line) {
     lines.append(line).append("\n");
-    if (line.substr(0, 4) != "GET ") return;
-    const size_t status = line.find(": status ");
-    if (status == std::string_view::npos) return;
-    const std::string rest(line.substr(status));
-    int code = 0;
-    long long received = 0;
-    if (std::sscanf(rest.c_str(), ": status %d, %lld bytes", &code, &received) == 2) bytes += received;
+    bench::countPackageBytes(line, bytes);
   };
   job.onStage = [](int32_t) {};
   job.onProgress = [](int32_t, const std::string&) {};

@@ -130,6 +130,16 @@ class InstallRun : public standin::Test {
 
   const std::string& productFolder() const { return request.productFolder; }
 
+  // Changes the installed `name` (its attributes kept), so that an update
+  // by ranges brings it again as a whole download would, rather than keep it.
+  void changeInstalledFile(const std::string& name) const {
+    const std::string path = productFolder() + "\\" + name;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL));
+    { std::ofstream(path, std::ios::binary | std::ios::app) << "changed"; }
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), attributes));
+  }
+
   static std::string formEncoded(const std::string& text) {
     std::string encoded;
     for (const unsigned char c : text) {
@@ -582,14 +592,9 @@ class FailedUpdate : public InstalledProduct {
     before = productNow();
   }
 
-  // Changes the installed `name`, so that an update by ranges brings it
-  // again as a whole download would, rather than keep it as it is.
+  // changeInstalledFile, and that is the product as it was before.
   void changeInstalled(const std::string& name) {
-    const std::string path = productFolder() + "\\" + name;
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL));
-    { std::ofstream(path, std::ios::binary | std::ios::app) << "changed"; }
-    ASSERT_TRUE(SetFileAttributesA(path.c_str(), attributes));
+    changeInstalledFile(name);
     before = productNow();
   }
 
@@ -981,7 +986,7 @@ TEST_F(InstallRun, AnUpdateFetchesOnlyWhatChanged) {
       if (name != "release.manifest" && whole.count(name) != 0 && whole.at(name) != bytes) expected.insert(slashed(name));
     }
     for (const char* name : c.changedOnDisk) {
-      std::ofstream(productFolder() + "\\" + name, std::ios::binary | std::ios::app) << "changed";
+      changeInstalledFile(name);
       expected.insert(slashed(name));
     }
     offer("korvane-9.3.0.zip", "9.3.0");
