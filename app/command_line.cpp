@@ -1,23 +1,12 @@
 #include "app/command_line.h"
 
 #include "base/ascii.h"
+#include "language/language_choice.h"
+#include "language/text_table.h"
 
-const char kOptionsHelp[] =
-    "KorvaneSetup [/S] [/LOG=file] [/PACKAGE=file] [/D=folder]\n"
-    "\n"
-    "/S    Install without a window. Exit codes:\n"
-    "        0  installed\n"
-    "        1  the download failed\n"
-    "        2  the package was refused or did not unpack\n"
-    "        3  the options or the folder cannot be used\n"
-    "        4  another installation is running\n"
-    "/D=folder    Install into this absolute folder;\n"
-    "        the last option: it takes the rest of the line.\n"
-    "/LOG=file    Write the log to this file (never through a link)\n"
-    "        instead of %ProgramData%\\Korvane\\Logs.\n"
-    "/PACKAGE=file    Install this package, checked as a download is,\n"
-    "        instead of one from the network.\n"
-    "/?    Show this text.";
+std::string optionsHelp(const TextTable& language) {
+  return fillText(language.text(texts::kOptionsHelp), {{"tags", languageTags()}});
+}
 
 namespace {
 
@@ -94,22 +83,31 @@ SetupOptions parseCommandLine(std::string_view arguments) {
       }
       options.folder = unquoted(trimmed(value));
       if (options.folder.empty()) {
-        options.error = "/D= names no folder";
+        options.error = {&texts::kNoFolder, {}};
       } else if (!isAbsoluteWindowsPath(options.folder)) {
-        options.error = "/D= needs an absolute folder, not " + options.folder;
+        options.error = {&texts::kRelativeFolder, {{"folder", options.folder}}};
       }
     } else if (named(option, "LOG=", value)) {
       options.logFile = unquoted(value);
-      if (options.logFile.empty()) options.error = "/LOG= names no file";
+      if (options.logFile.empty()) options.error = {&texts::kNoLog, {}};
     } else if (named(option, "PACKAGE=", value)) {
       options.packageFile = unquoted(value);
-      if (options.packageFile.empty()) options.error = "/PACKAGE= names no file";
+      if (options.packageFile.empty()) options.error = {&texts::kNoPackage, {}};
+    } else if (named(option, "LANG=", value)) {
+      options.language = unquoted(value);
+      if (options.language.empty()) {
+        options.error = {&texts::kNoLanguage, {}};
+      } else if (const auto language = languageOfTag(options.language)) {
+        options.language = languageTag(*language);
+      } else {
+        options.error = {&texts::kUnknownLanguage, {{"tag", options.language}, {"tags", languageTags()}}};
+      }
     } else if (named(option, "S", value) && value.empty()) {
       options.silent = true;
     } else if (named(option, "?", value) && value.empty()) {
       options.help = true;
     } else {
-      options.error = "unknown option " + std::string(option);
+      options.error = {&texts::kUnknownOption, {{"option", std::string(option)}}};
     }
     if (!quoted && !rest.empty()) rest = trimmed(rest.substr(option.size()));
   }

@@ -6,6 +6,7 @@
 //                 the line as it stands, blanks included, no quotes
 //   /LOG=<file>   the run's log goes there
 //   /PACKAGE=<file>  installs that package: no release service, no download
+//   /LANG=<tag>   the language of the window and the boxes ("de", "zh-CN")
 //   /?            the options, in a message box
 //
 // Options are case-insensitive and start with "/" or "-". An option in
@@ -16,15 +17,18 @@
 #include <string>
 #include <string_view>
 
+#include "language/texts.h"
+
 struct SetupOptions {
   bool silent = false;
   bool help = false;    // /? asked for the options
   std::string folder;   // /D=, empty when not given
   std::string logFile;  // /LOG=, empty when not given
   std::string packageFile;  // /PACKAGE=, empty when not given
+  std::string language;     // /LANG=, a tag of ours; empty when not given
   // Why the command line cannot be used ("unknown option /X", ...); empty
   // when it can. The options read so far are kept.
-  std::string error;
+  Saying error;
 };
 
 SetupOptions parseCommandLine(std::string_view arguments);
@@ -37,5 +41,5 @@ std::string_view argumentsOf(std::string_view commandLine);
 // folder that does not depend on the current drive or folder.
 bool isAbsoluteWindowsPath(std::string_view path);
 
-// The text /? shows.
-extern const char kOptionsHelp[];
+// The text /? shows, in `language`.
+std::string optionsHelp(const TextTable& language);

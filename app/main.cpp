@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/run_language.h"
 #include "app/install_folder.h"
 #include "install/folder_check.h"
 #include "app/main_frame.h"
@@ -30,7 +31,9 @@
 #include "system/installation_lock.h"
 #include "system/redirection_trust.h"
 #include "system/utilities.h"
+#include "toolkit/resources/skin.h"
 #include "toolkit/win32/message_loop.h"
+#include "toolkit/win32/window_impl_base.h"
 
 namespace {
 
@@ -137,8 +140,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
   log.hideUserFolders(userFolders());
   describeRun(log, commandLine, trust);
   for (const std::string& line : early) log.line(line);
+  // The skin carries the languages' texts: the options box speaks the
+  // user's language too.
+  registerModuleSkin(kSkinResource);
+  const TextTable& language = Skin::process().language();
+  Skin::process().setLanguage(
+      languageTable(runLanguage(options.language, log.lineFunction()).language, Skin::process().archive(),
+                    log.lineFunction()));
+  Install::instance().speak(language);
   if (!logRefused.empty() && options.error.empty()) {
-    options.error = formatted("/LOG=%s cannot be used: %s", options.logFile.c_str(), logRefused.c_str());
+    options.error = {&texts::kLogRefused, {{"file", options.logFile}, {"why", logRefused}}};
   }
   if (!options.packageFile.empty() && options.error.empty()) {
     // Made whole now: the run's current folder is no concern of the job's.
@@ -146,7 +157,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
     const DWORD attributes = package.empty() ? INVALID_FILE_ATTRIBUTES
                                              : GetFileAttributesW(toWide(CP_UTF8, package).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      options.error = formatted("/PACKAGE=%s names no file", options.packageFile.c_str());
+      options.error = {&texts::kPackageMissing, {{"file", options.packageFile}}};
     } else {
       log.line(formatted("package given: %s", package.c_str()));
       Install::instance().givePackage(package);
@@ -154,9 +165,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
   }
 
   if (options.help || !options.error.empty()) {
-    if (!options.error.empty()) log.line(formatted("options: %s", options.error.c_str()));
+    if (!options.error.empty()) log.line("options: " + options.error.english());
     if (options.silent && !options.error.empty()) return ended(log, kUnusable);
-    const std::string text = formatted("%s%s%s", options.error.c_str(), options.error.empty() ? "" : "\n\n", kOptionsHelp);
+    const std::string text =
+        options.error.empty() ? optionsHelp(language) : options.error.in(language) + "\n\n" + optionsHelp(language);
     MessageBoxW(nullptr, toWide(CP_UTF8, text, Unconvertible::kReplace).c_str(), L"KorvaneSetup",
                 MB_OK | (options.error.empty() ? MB_ICONINFORMATION : MB_ICONWARNING));
     return ended(log, options.error.empty() ? 0 : kUnusable);

@@ -6,6 +6,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <iterator>
@@ -17,6 +18,8 @@
 #include "base/wide_text.h"
 #include "base/win_handles.h"
 #include "base/formatted.h"
+#include "base/setting_list.h"
+#include "language/texts.h"
 #include "install/install.h"
 #include "system/browser.h"
 #include "system/dll_search.h"
@@ -31,28 +34,24 @@ namespace {
 // In layout units: the window's pixels at 96 DPI.
 constexpr int kMoreHeight = 60;
 constexpr int kFinishHeight = 339;
-// The window's own texts, as the Parts give them. U+2026 twice, as UTF-8:
-// the toolkit draws UTF-8 on every code page.
-constexpr char kStartText[] = "Start initial download \xE2\x80\xA6\xE2\x80\xA6";
-constexpr char kDownloadFailedText[] = "download error";
-constexpr char kExtractFailedText[] = "Unzip error";
-constexpr wchar_t kFolderDialogTitle[] = L"Please select the installation directory";
-
 // What a screen reader calls the controls that show only a picture, and
 // the bar (its text is the label below it).
 constexpr struct {
   const char* control;
-  const char* name;
+  const CodeText& name;
 } kAccessibleNames[] = {
-    {"btn_min", "Minimise"},
-    {"btn_close", "Close"},
-    {"slr_progress", "Installation progress"},
+    {"btn_min", texts::kMinimiseName},
+    {"btn_close", texts::kCloseName},
+    {"slr_progress", texts::kProgressName},
 };
 
 }  // namespace
 
-std::string downloadGuideAddress() {
-  return std::string(settings::makerSite) + "/korvane-download-guide-en-win.html";
+std::string downloadGuideAddress(std::string_view language) {
+  const std::vector<std::string_view> pages = settingItems(settings::guideLanguages);
+  const bool hasPage = std::find(pages.begin(), pages.end(), language) != pages.end();
+  return std::string(settings::makerSite) + "/korvane-download-guide-" + std::string(hasPage ? language : "en") +
+         "-win.html";
 }
 
 MainFrame::MainFrame(const std::string& folder, LogLine log)
@@ -79,10 +78,10 @@ void MainFrame::initWindow() {
 }
 
 void MainFrame::describeForScreenReaders() {
-  ui().setAccessibleName(std::string(productName) + " Setup");
+  ui().setAccessibleName(std::string(said(texts::kWindowName)));
   ui().setAccessibleDialog(true);
   for (const auto& named : kAccessibleNames) {
-    if (CControlUI* control = findControl(named.control)) control->setAccessibleName(named.name);
+    if (CControlUI* control = findControl(named.control)) control->setAccessibleName(std::string(said(named.name)));
   }
   // The licence opens a document: a link, as it looks.
   if (CControlUI* link = findControl("btn_EULA")) link->setAccessibleRole(AccessibleRole::kLink);
@@ -276,10 +275,11 @@ void MainFrame::setHeight(int height) {
 
 void MainFrame::chooseFolder() {
   wchar_t path[MAX_PATH] = {};
+  const std::wstring title = toWide(CP_UTF8, said(texts::kFolderDialog), Unconvertible::kReplace);
   BROWSEINFOW browse{};
   browse.hwndOwner = nullptr;
   browse.pidlRoot = nullptr;
-  browse.lpszTitle = kFolderDialogTitle;
+  browse.lpszTitle = title.c_str();
   browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT;
   const ScopedPidl chosen(SHBrowseForFolderW(&browse));
   if (!chosen) return;
@@ -305,7 +305,7 @@ void MainFrame::startInstallation(const std::string& folder) {
   setTimer(backgroundTimerId, kBackgroundPeriodMs);
   setVisible("btn_close", false);
   setVisible("btn_min", false);
-  setText("progress_tip", kStartText);
+  setText("progress_tip", std::string(said(texts::kStartDownload)));
   workerRunning_ = true;
   if (!worker_.start([this, folder] { installThread(folder); })) {
     // No worker, no job: the same ending as a failed installation.
@@ -367,7 +367,7 @@ void MainFrame::applyReport(WPARAM kind, LPARAM value) {
 
 void MainFrame::showProgress(int32_t value) {
   if (auto* bar = ui().findControlAs<CProgressUI>("slr_progress")) bar->setValue(value);
-  setText("progress_tip", std::to_string(value) + "%");
+  setText("progress_tip", fillText(said(texts::kPercent), {{"percent", std::to_string(value)}}));
 }
 
 void MainFrame::applyStage(int32_t stage) {
@@ -376,14 +376,15 @@ void MainFrame::applyStage(int32_t stage) {
     case InstallStage::Done: finish(); break;
     case InstallStage::DownloadFailed:
     case InstallStage::ExtractFailed:
-      setText("progress_tip", stage == InstallStage::DownloadFailed ? kDownloadFailedText : kExtractFailedText);
+      setText("progress_tip",
+              std::string(said(stage == InstallStage::DownloadFailed ? texts::kDownloadFailed : texts::kUnzipFailed)));
       // The user can leave again, with the mouse or with Enter: leaving is
       // what is left to do.
       failed_ = true;
       setVisible("btn_close", true);
       focusMainAction("btn_close");
       // The user who closed the window cancelled; no page for that.
-      if (!closing_) openUrlInDefaultBrowser(downloadGuideAddress());
+      if (!closing_) openUrlInDefaultBrowser(downloadGuideAddress(ui().skin().language().language));
       break;
     default:
       break;
@@ -420,6 +421,8 @@ void MainFrame::startNow() {
 }
 
 // -- controls by name ---------------------------------------------------------
+
+std::string_view MainFrame::said(const CodeText& text) { return ui().skin().language().text(text); }
 
 void MainFrame::setVisible(const char* name, bool visible) {
   if (CControlUI* control = findControl(name)) control->setVisible(visible);

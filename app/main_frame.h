@@ -18,8 +18,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/log_line.h"
+#include "language/texts.h"
 #include "system/worker_thread.h"
 #include "toolkit/win32/window_impl_base.h"
 
@@ -28,6 +30,9 @@ inline constexpr UINT kBackgroundPeriodMs = 3000;
 
 // The wizard window's class: a second installer finds the first one's by it.
 inline constexpr char kWindowClassName[] = "KorvaneInstallGui";
+// The program's "ZIPRES" skin archive (the next one holds its pictures at
+// twice their size).
+inline constexpr int kSkinResource = 151;
 
 class MainFrame : public WindowImplBase {
  public:
@@ -66,7 +71,7 @@ class MainFrame : public WindowImplBase {
   void layoutFailed(const LoadResult& result) override;
   bool responseDefaultKeyEvent(WPARAM key) override;
   ResourceType resourceType() const override { return ResourceType::kZipResource; }
-  int resourceId() const override { return 151; }
+  int resourceId() const override { return kSkinResource; }
 
  private:
   friend bool openMainWindow(HINSTANCE instance, const std::string& folder, LogLine log);
@@ -116,6 +121,8 @@ class MainFrame : public WindowImplBase {
   void setVisible(const char* name, bool visible);
   void setEnabled(const char* name, bool enabled);
   void setText(const char* name, const std::string& text);
+  // The code's text in the skin's language.
+  std::string_view said(const CodeText& text);
 
   // Set at the start, then by the folder dialog; the worker sets it to the
   // product folder before its first report.

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 // The worker's reports, and its end, as one private message to the window:
 // wParam says which, lParam carries the value (a position, a stage).
@@ -13,5 +14,7 @@ inline constexpr WPARAM kPositionReport = 0;
 inline constexpr WPARAM kStageReport = 1;
 inline constexpr WPARAM kWorkerEnded = 2;
 
-// The maker's page a failed installation opens in the browser.
-std::string downloadGuideAddress();
+// The maker's page a failed installation opens in the browser: the one in
+// `language` (a tag) where the site has it (settings::guideLanguages), else
+// the English one.
+std::string downloadGuideAddress(std::string_view language);

@@ -64,6 +64,8 @@ else()
 endif()
 set(KORVANE_MIRROR_HOSTS "${_mirror_hosts}" CACHE STRING "Other hosts packages are accepted from (https; a list)")
 set(KORVANE_MAKER_SITE "${_maker_site}" CACHE STRING "Address of the maker's web site")
+set(KORVANE_GUIDE_LANGUAGES "en;zh-CN" CACHE STRING
+  "Languages the maker's site has a download guide page in (tags, ';' between them); the others get the English one")
 set(KORVANE_MAKER_SIGNER "${_maker_signer}" CACHE STRING "Common name of the certificate that signs the product's programs")
 set(KORVANE_MAKER_ORGANISATION "${_maker_organisation}" CACHE STRING "Organisation of that certificate's subject")
 set(KORVANE_MAKER_COUNTRY "${_maker_country}" CACHE STRING "Country of that certificate's subject (empty: not compared)")

@@ -12,6 +12,7 @@
 
 #include "base/log_line.h"
 #include "install/job.h"
+#include "language/text_table.h"
 
 // The product's version: the built-in one until a run's release service
 // names another (which may be empty). Written by Install::run as it
@@ -63,9 +64,14 @@ class Install {
   // Set before the first run.
   void givePackage(std::string path) { givenPackage_ = std::move(path); }
 
+  // Every run speaks `language` (English until set): it is what the release
+  // service and the reports are told, and the shortcuts' description's.
+  void speak(TextTable language) { language_ = std::move(language); }
+
  private:
   Install() = default;
 
   std::string packagePath_;
   std::string givenPackage_;
+  TextTable language_{"en", {}, {}};
 };

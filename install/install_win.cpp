@@ -45,7 +45,7 @@ InstallOutcome Install::run(const std::string& productFolder, const std::atomic<
     log(formatted("chosen folder: %s", request.chosenFolder.c_str()));
     log(formatted("product folder: %s", request.productFolder.c_str()));
   }
-  SystemSteps steps(log);
+  SystemSteps steps(log, language_);
   packagePath_ = givenPackage_.empty() ? steps.packagePath() : givenPackage_;
   if (log) log(formatted("package file: %s", packagePath_.c_str()));
   Callbacks callbacks(*this, log);

@@ -14,6 +14,7 @@
 #include "install/held_file.h"
 #include "install/kept_download.h"
 #include "install/steps.h"
+#include "language/text_table.h"
 #include "release/release_manifest.h"
 #include "rollback/update_backup.h"
 #include "rollback/update_points.h"
@@ -30,8 +31,9 @@ class SystemSteps final : public InstallSteps {
   // folder cannot be had, the temporary folder, 12 random characters,
   // ".zip", never kept) and sets libcurl up: its set-up is the run's, not
   // the program start's. `log` is told of every transfer and of why a
-  // package was refused.
-  explicit SystemSteps(LogLine log = {});
+  // package was refused. `language` is the run's: the one the release
+  // service and the reports are told, and the shortcuts' description's.
+  explicit SystemSteps(LogLine log = {}, TextTable language = {"en", {}, {}});
   ~SystemSteps() override;
   SystemSteps(const SystemSteps&) = delete;
   SystemSteps& operator=(const SystemSteps&) = delete;
@@ -91,6 +93,7 @@ class SystemSteps final : public InstallSteps {
 
  private:
   void awaitSignatureChecks();
+  const std::string& languageTag() const { return language_.language; }
   // The maker, its roots open: the set-up's, or made now without one.
   const Signer& maker();
   std::optional<ReleaseManifest> checkRelease(const PackageCheck& check, const std::string& announcedVersion);
@@ -114,6 +117,7 @@ class SystemSteps final : public InstallSteps {
   std::string keepUninstaller(const std::string& productFolder, std::string& why);
 
   LogLine log_;
+  TextTable language_;
   // The folder a download is kept in for the next run; empty: none.
   const std::string downloads_;
   HeldFile package_;

@@ -148,8 +148,9 @@ std::string downloadsFolder(const LogLine& log) {
 
 }  // namespace
 
-SystemSteps::SystemSteps(LogLine log)
+SystemSteps::SystemSteps(LogLine log, TextTable language)
     : log_(std::move(log)),
+      language_(std::move(language)),
       downloads_(downloadsFolder(log_)),
       package_(downloads_.empty() ? temporaryFolder() + randomName(12) + ".zip" : downloads_ + kKeptPackageName),
       backup_(log_) {
@@ -169,14 +170,14 @@ const Signer& SystemSteps::maker() {
   return maker_;
 }
 
-Result SystemSteps::reportStart() { return reportInstallStart(kSystemText, log_); }
+Result SystemSteps::reportStart() { return reportInstallStart(kSystemText, log_, languageTag()); }
 
 Result SystemSteps::reportEnd(int status, const std::string& text, int elapsedSeconds) {
-  return reportInstallEnd(status, text, elapsedSeconds, kSystemText, log_);
+  return reportInstallEnd(status, text, elapsedSeconds, kSystemText, log_, languageTag());
 }
 
 Result SystemSteps::checkVersion(std::string& address, std::string& version) {
-  return ::checkVersion(address, version, log_);
+  return ::checkVersion(address, version, log_, languageTag());
 }
 
 Result SystemSteps::usePackage(const std::string& path) {
@@ -534,8 +535,9 @@ Result SystemSteps::checkInstalledPrograms(const std::string& productFolder) {
 bool SystemSteps::fileExists(const std::string& path) { return pathExists(path); }
 
 Result SystemSteps::createLinks(const std::string& program, const std::string& name) {
-  Result desktop = createDesktopShortcut(program, name, 0);
-  Result startMenu = createStartMenuShortcut(program, name, 0);
+  const std::string description(language_.text(texts::kShortcut));
+  Result desktop = createDesktopShortcut(program, name, 0, description);
+  Result startMenu = createStartMenuShortcut(program, name, 0, description);
   return desktop.ok() ? startMenu : desktop;
 }
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "language/texts.h"
+
 struct TextTable {
   std::string language;  // its tag, as language_choice.h gives it
   std::string font;      // empty: the skin's own
@@ -21,6 +23,8 @@ struct TextTable {
 
   // The text of `name`, or none (then English stands).
   std::optional<std::string_view> text(std::string_view name) const;
+  // The code's text in this language: its translation, else its English.
+  std::string_view text(const CodeText& code) const { return text(code.name).value_or(code.english); }
 };
 
 // Reads the table of `language` from `xml`. None, with why in `why`, for

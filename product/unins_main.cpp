@@ -36,7 +36,9 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -47,6 +49,9 @@
 #include "base/product.h"
 #include "base/wide_text.h"
 #include "base/win_handles.h"
+#include "language/language_choice.h"
+#include "language/text_table.h"
+#include "language/texts.h"
 #include "product/private_copy.h"
 #include "product/uninstall.h"
 #include "rollback/update_backup.h"
@@ -63,9 +68,9 @@ namespace {
 // The exit codes.
 enum class Outcome { kRemoved = 0, kAnsweredNo = 1, kCannotRun = 2, kUnfinished = 3, kInstallationRunning = 4 };
 
-constexpr wchar_t kTitle[] = L"Korvane Uninstall";
-constexpr wchar_t kQuestion[] = L"Remove Korvane and all of its components?";
-constexpr wchar_t kInstallationRunning[] = L"Korvane Setup is running. Try again when it has finished.";
+// The tables of texts are RCDATA 301 on, in kLanguages' order after English.
+constexpr int kFirstTextsResource = 300;
+constexpr size_t kMaxTableBytes = 64 * 1024;
 // What older uninstallers left in the temporary folder was named so.
 constexpr char kOldCopyPrefix[] = "Korvane-uninstall-";
 
@@ -79,11 +84,33 @@ constexpr size_t kListedNames = 10;
 
 struct Options {
   bool silent = false;
+  TextTable language{"en", {}, {}};  // what the boxes say
   std::string product;  // given to the copy only
   ScopedHandle parent;  // the first run, which ends once told
   ScopedHandle done;    // set when everything but the first run's file is gone
   ScopedHandle lock;    // the installation lock, which the first run holds
 };
+
+// The uninstaller's texts in the first of the user's preferred languages
+// that is one of ours; English where its table cannot be had.
+TextTable userLanguage() {
+  const Language language = chooseLanguage(preferredUiLanguages()).language;
+  const auto index = std::find(std::begin(kLanguages), std::end(kLanguages), language) - std::begin(kLanguages);
+  const HMODULE module = GetModuleHandleW(nullptr);
+  const HRSRC found = index == 0 ? nullptr : FindResourceW(module, MAKEINTRESOURCEW(kFirstTextsResource + index),
+                                                           MAKEINTRESOURCEW(10));  // RT_RCDATA
+  // Resources belong to the module: nothing to free.
+  const void* bytes = found != nullptr ? LockResource(LoadResource(module, found)) : nullptr;
+  const DWORD size = found != nullptr ? SizeofResource(module, found) : 0;
+  std::string why;
+  std::optional<TextTable> table;
+  if (bytes != nullptr && size <= kMaxTableBytes) {
+    table = readTextTable(std::string_view(static_cast<const char*>(bytes), size), languageTag(language), why);
+  }
+  return table ? std::move(*table) : TextTable{"en", {}, {}};
+}
+
+std::wstring wide(std::string_view text) { return toWide(CP_UTF8, text, Unconvertible::kReplace); }
 
 std::optional<std::string_view> valueOf(std::string_view argument, std::string_view name) {
   if (argument.size() < name.size() || !equalsIgnoreCase(argument.substr(0, name.size()), name)) {
@@ -136,22 +163,21 @@ std::string ownPath() {
 void tell(const Options& options, const std::string& text, UINT icon) {
   // The copy that tells is no window's child: it asks for the front.
   if (!options.silent) {
-    MessageBoxW(nullptr, toWide(CP_UTF8, text, Unconvertible::kReplace).c_str(), kTitle, MB_OK | MB_SETFOREGROUND | icon);
+    MessageBoxW(nullptr, wide(text).c_str(), wide(options.language.text(texts::kUninstallTitle)).c_str(),
+                MB_OK | MB_SETFOREGROUND | icon);
   }
 }
 
-bool userAgrees() { return MessageBoxW(nullptr, kQuestion, kTitle, MB_YESNO | MB_ICONQUESTION) == IDYES; }
+bool userAgrees(const Options& options) {
+  return MessageBoxW(nullptr, wide(options.language.text(texts::kUninstallQuestion)).c_str(),
+                     wide(options.language.text(texts::kUninstallTitle)).c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
 
 // Why nothing can be removed from `folder`; empty when the removal may start.
-std::string refusal(const std::string& folder) {
-  if (folder.empty()) return "Korvane cannot be removed: no installation of it is recorded.";
-  if (!isRealFolder(folder)) {
-    return "Korvane cannot be removed: " + folder + " is missing or a link to another place.";
-  }
-  if (readInstalledManifest(folder).empty()) {
-    return std::string("Korvane cannot be removed: the list of its files (") + kManifestName +
-           ") is missing from " + folder + ".";
-  }
+Saying refusal(const std::string& folder) {
+  if (folder.empty()) return {&texts::kNotRecorded, {}};
+  if (!isRealFolder(folder)) return {&texts::kFolderMissing, {{"folder", folder}}};
+  if (readInstalledManifest(folder).empty()) return {&texts::kListMissing, {{"list", kManifestName}, {"folder", folder}}};
   return {};
 }
 
@@ -190,7 +216,7 @@ bool stillOurs(const std::string& folder) {
 // has been said, when another holds the lock.
 bool installationRuns(const Options& options, const InstallationLock& lock) {
   if (lock.held()) return false;
-  if (!options.silent) MessageBoxW(nullptr, kInstallationRunning, kTitle, MB_OK | MB_SETFOREGROUND | MB_ICONWARNING);
+  tell(options, std::string(options.language.text(texts::kUninstallBusy)), MB_ICONWARNING);
   return true;
 }
 
@@ -227,11 +253,11 @@ Outcome handOver(const Options& options) {
   const std::string folder = productFolderFor(program);
   // Nothing of ours may keep the product folder busy.
   SetCurrentDirectoryW(toWide(CP_UTF8, temp).c_str());
-  if (const std::string why = refusal(folder); !why.empty()) {
-    tell(options, why, MB_ICONERROR);
+  if (const Saying why = refusal(folder); !why.empty()) {
+    tell(options, why.in(options.language), MB_ICONERROR);
     return Outcome::kCannotRun;
   }
-  if (!options.silent && !userAgrees()) return Outcome::kAnsweredNo;
+  if (!options.silent && !userAgrees(options)) return Outcome::kAnsweredNo;
 
   const std::string copies = keptFolder();
   if (!copies.empty()) removeLeftCopies(withoutTrailingSeparators(copies));
@@ -264,7 +290,7 @@ Outcome handOver(const Options& options) {
     if (copyProcess) break;
   }
   if (!copyProcess) {
-    tell(options, "Korvane cannot be removed: the uninstaller could not start from " + copies + ".", MB_ICONERROR);
+    tell(options, fillText(options.language.text(texts::kCopyFailed), {{"folder", copies}}), MB_ICONERROR);
     return Outcome::kCannotRun;
   }
 
@@ -285,19 +311,20 @@ Outcome handOver(const Options& options) {
   }
 }
 
-std::string counted(int count, const char* what) {
-  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
-}
-
-std::string summary(const std::string& folder, const RemovedFiles& removed, int links, int keys) {
-  std::string text = "Korvane was removed from your computer.\n\nRemoved " + counted(removed.files, "file") + ", " +
-                     counted(removed.folders, "folder") + ", " + counted(links, "link") + " and " +
-                     counted(keys, "registry key") + ".";
+std::string summary(const TextTable& language, const std::string& folder, const RemovedFiles& removed, int links,
+                    int keys) {
+  std::string text = std::string(language.text(texts::kRemoved)) + "\n\n" +
+                     fillText(language.text(texts::kRemovedCounts), {{"files", std::to_string(removed.files)},
+                                                                    {"folders", std::to_string(removed.folders)},
+                                                                    {"links", std::to_string(links)},
+                                                                    {"keys", std::to_string(keys)}});
   const std::vector<std::string> left = namesIn(folder);
   if (!left.empty()) {
-    text += "\n\nLeft in " + folder + ":";
+    text += "\n\n" + fillText(language.text(texts::kLeftIn), {{"folder", folder}});
     for (size_t i = 0; i < left.size() && i < kListedNames; ++i) text += "\n    " + left[i];
-    if (left.size() > kListedNames) text += "\n    and " + std::to_string(left.size() - kListedNames) + " more";
+    if (left.size() > kListedNames) {
+      text += "\n    " + fillText(language.text(texts::kLeftMore), {{"count", std::to_string(left.size() - kListedNames)}});
+    }
   }
   return text;
 }
@@ -309,11 +336,11 @@ Outcome removeProduct(Options& options) {
       options.parent ? InstallationLock::adopt(options.lock.take()) : InstallationLock::take();
   if (installationRuns(options, lock)) return Outcome::kInstallationRunning;
   const std::string folder = withoutTrailingSeparators(options.product);
-  if (const std::string why = refusal(folder); !why.empty()) {
-    tell(options, why, MB_ICONERROR);
+  if (const Saying why = refusal(folder); !why.empty()) {
+    tell(options, why.in(options.language), MB_ICONERROR);
     return Outcome::kCannotRun;
   }
-  if (!options.silent && !options.parent && !userAgrees()) return Outcome::kAnsweredNo;
+  if (!options.silent && !options.parent && !userAgrees(options)) return Outcome::kAnsweredNo;
 
   // An update that a run left half-way is put right first: the manifest
   // read next is then the installed version's.
@@ -336,12 +363,8 @@ Outcome removeProduct(Options& options) {
   if (ours) RemoveDirectoryW(toWide(CP_UTF8, folder).c_str());  // only when nothing is left in it
   if (const std::string kept = keptFolder(); !kept.empty()) DeleteFileW(toWide(CP_UTF8, kept + kUninstallerName).c_str());
 
-  std::string said = summary(folder, removed, links, keys);
-  if (!ours) {
-    said += "\n\n" + folder +
-            " no longer carries the rights Korvane Setup gave it, so nothing in it was removed: delete it yourself "
-            "once you know what it holds.";
-  }
+  std::string said = summary(options.language, folder, removed, links, keys);
+  if (!ours) said += "\n\n" + fillText(options.language.text(texts::kNotOurs), {{"folder", folder}});
   tell(options, said, MB_ICONINFORMATION);
   return Outcome::kRemoved;
 }
@@ -357,5 +380,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   Options options = readOptions(argv != nullptr ? argc : 0, argv);
   LocalFree(argv);
+  if (!options.silent) options.language = userLanguage();
   return static_cast<int>(options.product.empty() ? handOver(options) : removeProduct(options));
 }

@@ -9,6 +9,7 @@ inline constexpr char kRequestFailureFormat[] = "curl_wasy_perform error = %s";
 inline constexpr char kDownloadFailureFormat[] = "curl_easy_perform() failed: %s\n";
 // The version check's form: the language, then the version it comes from.
 inline constexpr char kVersionCheckFormat[] = "soft=korvane&en=%s&myver=%s&sysver=win";
-// The reports' forms: the product first, the language last.
+// The reports' forms: the product first, the language ("en", "zh-CN", ...)
+// last.
 inline constexpr char kReportFirstField[] = "soft=korvane";
-inline constexpr char kReportLastField[] = "&lang=en";
+inline constexpr char kReportLanguageField[] = "&lang=";

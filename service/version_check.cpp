@@ -45,9 +45,9 @@ bool readVersionAnswer(std::string_view answer, std::string_view hosts, std::str
   return true;
 }
 
-Result checkVersion(std::string& address, std::string& version, const LogLine& log) {
+Result checkVersion(std::string& address, std::string& version, const LogLine& log, std::string_view language) {
   char body[256] = {};
-  formatInto(body, sizeof body, kVersionCheckFormat, "en", "0.0.0");
+  formatInto(body, sizeof body, kVersionCheckFormat, formValue(language).c_str(), "0.0.0");
   const ServiceAnswer answer =
       postServiceForm(std::string("http://") + settings::versionCheckHost + "/getversion", body, log);
   if (answer.accepted && !readVersionAnswer(answer.text, packageHosts(), address, version)) {

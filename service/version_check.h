@@ -36,9 +36,11 @@ bool isProductVersion(std::string_view version);
 bool readVersionAnswer(std::string_view answer, std::string_view hosts, std::string& address,
                        std::string& version);
 
-// POSTs the fixed form to http://<versionCheckHost>/getversion. Succeeds
+// POSTs the form, with `language` (the run's tag: "en", "zh-CN", ...) in
+// its "en" field, to http://<versionCheckHost>/getversion. Succeeds
 // when the service accepted it with a version that is one (or none at all),
 // having replaced both texts as readVersionAnswer says. Otherwise
 // (service_form.h: serviceResult; kServiceRefused for a version that is
 // none) leaves both untouched. `log` is told of each attempt.
-Result checkVersion(std::string& address, std::string& version, const LogLine& log = {});
+Result checkVersion(std::string& address, std::string& version, const LogLine& log = {},
+                    std::string_view language = "en");

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr wchar_t kDescription[] = L"Start Korvane";
 
 // COM for the calling thread, for one link. CoInitialize's S_FALSE (the
 // thread already had an apartment) is a success and needs the matching
@@ -36,7 +35,8 @@ Result shellFailure(HRESULT result) {
   return Result::failure(ErrorCode::kShell, text, ErrorSource::kHresult, result);
 }
 
-Result placeShortcut(int folderId, const std::string& target, const std::string& name, int iconIndex) {
+Result placeShortcut(int folderId, const std::string& target, const std::string& name, int iconIndex,
+                     const std::string& description) {
   wchar_t folder[MAX_PATH] = {};
   {
     PIDLIST_ABSOLUTE received = nullptr;
@@ -46,7 +46,7 @@ Result placeShortcut(int folderId, const std::string& target, const std::string&
     if (!SHGetPathFromIDListW(items.get(), folder)) return shellFailure(E_FAIL);
   }
   const std::string linkPath = fromWide(CP_UTF8, folder) + "\\" + name + ".lnk";
-  Result made = createShortcut(target, linkPath, iconIndex);
+  Result made = createShortcut(target, linkPath, iconIndex, description);
   SHChangeNotify(SHCNE_CREATE | SHCNE_INTERRUPT, SHCNF_PATHW | SHCNF_FLUSH, toWide(CP_UTF8, linkPath).c_str(),
                  nullptr);
   return made;
@@ -54,11 +54,13 @@ Result placeShortcut(int folderId, const std::string& target, const std::string&
 
 }  // namespace
 
-Result createShortcut(const std::string& target, const std::string& linkPath, int iconIndex) {
+Result createShortcut(const std::string& target, const std::string& linkPath, int iconIndex,
+                      const std::string& description) {
   // The link keeps its paths in MAX_PATH fields; a longer one would be cut
   // and point somewhere else. Paths are UTF-8, the link's fields UTF-16.
   const std::wstring wideTarget = toWide(CP_UTF8, target);
   const std::wstring widePath = toWide(CP_UTF8, linkPath);
+  const std::wstring wideDescription = toWide(CP_UTF8, description, Unconvertible::kReplace);
   if (wideTarget.empty() || wideTarget.size() >= MAX_PATH || widePath.empty() || widePath.size() >= MAX_PATH) {
     return Result::failure(ErrorCode::kBadArgument, "no link target, or a path too long", ErrorSource::kWin32,
                            ERROR_INVALID_PARAMETER);
@@ -80,7 +82,7 @@ Result createShortcut(const std::string& target, const std::string& linkPath, in
   // SetPath answers S_FALSE for a target that does not exist yet, which is
   // fine: the links are made before anyone starts the program.
   HRESULT result = link.get()->SetPath(wideTarget.c_str());
-  if (SUCCEEDED(result)) result = link.get()->SetDescription(kDescription);
+  if (SUCCEEDED(result)) result = link.get()->SetDescription(wideDescription.c_str());
   if (SUCCEEDED(result)) result = link.get()->SetWorkingDirectory(folder.c_str());
   if (SUCCEEDED(result)) result = link.get()->SetIconLocation(wideTarget.c_str(), iconIndex);
   if (FAILED(result)) return shellFailure(result);
@@ -97,10 +99,12 @@ Result createShortcut(const std::string& target, const std::string& linkPath, in
   return FAILED(result) ? shellFailure(result) : Result::success();
 }
 
-Result createDesktopShortcut(const std::string& target, const std::string& name, int iconIndex) {
-  return placeShortcut(CSIDL_COMMON_DESKTOPDIRECTORY, target, name, iconIndex);
+Result createDesktopShortcut(const std::string& target, const std::string& name, int iconIndex,
+                             const std::string& description) {
+  return placeShortcut(CSIDL_COMMON_DESKTOPDIRECTORY, target, name, iconIndex, description);
 }
 
-Result createStartMenuShortcut(const std::string& target, const std::string& name, int iconIndex) {
-  return placeShortcut(CSIDL_COMMON_STARTMENU, target, name, iconIndex);
+Result createStartMenuShortcut(const std::string& target, const std::string& name, int iconIndex,
+                               const std::string& description) {
+  return placeShortcut(CSIDL_COMMON_STARTMENU, target, name, iconIndex, description);
 }

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -169,4 +170,33 @@ std::vector<std::string> preferredUiLanguages() {
     start = end + 1;
   }
   return languages;
+}
+
+namespace {
+
+int CALLBACK noteFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;  // one is enough
+}
+
+}  // namespace
+
+std::string installedFontFace(std::string_view faces) {
+  const ScopedWindowDc screen(nullptr);
+  for (size_t start = 0; screen && start <= faces.size();) {
+    const size_t end = std::min(faces.find(';', start), faces.size());
+    const std::wstring face = toWide(CP_UTF8, faces.substr(start, end - start));
+    start = end + 1;
+    if (face.empty() || face.size() >= LF_FACESIZE) continue;
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    face.copy(wanted.lfFaceName, face.size());
+    bool found = false;
+    EnumFontFamiliesExW(screen.get(), &wanted, noteFace, reinterpret_cast<LPARAM>(&found), 0);
+    if (found) return fromWide(CP_UTF8, face);
+  }
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return std::string();
+  return fromWide(CP_UTF8, metrics.lfMessageFont.lfFaceName);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/user_folders.h"
@@ -66,3 +67,8 @@ bool launchProgram(const std::string& program, const std::string& folder);
 // The user's preferred UI languages, most preferred first, as the system
 // names them ("zh-CN", "de-DE"); empty when it cannot say.
 std::vector<std::string> preferredUiLanguages();
+
+// The first of `faces` ("Yu Gothic UI;Meiryo UI": faces with ";" between)
+// that the system has a font of; the face of the system's message font when
+// it has none of them.
+std::string installedFontFace(std::string_view faces);

@@ -17,7 +17,7 @@ apt_packages=(
   cmake ninja-build python3 openssl dpkg-dev unzip zip
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 libz-mingw-w64-dev
-  wine64 xvfb xdotool x11-apps imagemagick fonts-wqy-microhei locales
+  wine64 xvfb xdotool x11-apps imagemagick fonts-noto-cjk locales
   googletest libgtest-dev libgmock-dev libstb-dev
   zlib1g-dev libcurl4-openssl-dev libzip-dev libpugixml-dev
   clang-14 libclang-rt-14-dev

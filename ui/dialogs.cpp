@@ -2,6 +2,7 @@
 
 #include "toolkit/controls/control.h"
 #include "toolkit/input/focus.h"
+#include "toolkit/resources/skin.h"
 
 namespace {
 
@@ -9,13 +10,15 @@ constexpr DWORD kTopTool = WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE;
 
 // Each one's answer that changes nothing has the focus when it opens.
 constexpr DialogKind kSmartMessageBox{"SmartMessageBox", "SMART_MESSAGE_BOX", "msgBox.xml", kTopTool,
-                                      "btn_cancel", "Exit Setup", true};
+                                      "btn_cancel", texts::kExitDialogName, true, false};
 // Not topmost: the user goes back to the folder field behind it.
 constexpr DialogKind kPathMessageBox{"PathMessageBox", "PATH_MESSAGE_BOX", "pathmsgbox.xml",
-                                     WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE, "btn_ok", "Installation Path", false};
-constexpr DialogKind kEulaTxt{"eulaTxt", "EULA_TXT", "eula.xml", kTopTool, "btn_close", "License Agreement", true};
+                                     WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE, "btn_ok", texts::kPathDialogName, false,
+                                     false};
+constexpr DialogKind kEulaTxt{"eulaTxt", "EULA_TXT", "eula.xml", kTopTool, "btn_close", texts::kLicenceName,
+                              true, true};
 constexpr DialogKind kPrivacyPolicyTxt{"privacypolicyTxt", "PRIVACY_POLICY_TXT", "privacypolicy.xml", kTopTool,
-                                       "btn_close", "Privacy Policy", true};
+                                       "btn_close", texts::kPrivacyName, true, true};
 
 }  // namespace
 
@@ -44,15 +47,26 @@ LRESULT DialogWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
   return WindowImplBase::handleMessage(message, wParam, lParam);
 }
 
+std::string DialogWindow::skinFile() const {
+  const TextTable& language = Skin::process().language();
+  if (!kind_.document) return kind_.skinFile;
+  const std::string_view file = kind_.skinFile;
+  const std::string translated = std::string(file.substr(0, file.rfind('.'))) + "-" + language.language + ".xml";
+  return Skin::process().archive().contains(translated) ? translated : std::string(file);
+}
+
 void DialogWindow::describeForScreenReaders() {
-  ui().setAccessibleName(kind_.accessibleName);
+  const TextTable& language = ui().skin().language();
+  ui().setAccessibleName(std::string(language.text(kind_.accessibleName)));
   ui().setAccessibleDialog(true);
   // The title band's cross shows only a picture.
-  if (CControlUI* cross = findControl("btn_close")) cross->setAccessibleName("Close");
+  if (CControlUI* cross = findControl("btn_close")) cross->setAccessibleName(std::string(language.text(texts::kCloseName)));
   // The boxes' one picture without a text, which has no name in the
   // layout, is their warning sign.
   for (CControlUI* control : shownControls(ui().root())) {
-    if (control->accessibleRole() == AccessibleRole::kGraphic) control->setAccessibleName("Warning");
+    if (control->accessibleRole() == AccessibleRole::kGraphic) {
+      control->setAccessibleName(std::string(language.text(texts::kWarningName)));
+    }
   }
 }
 

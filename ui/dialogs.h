@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 
+#include "language/texts.h"
 #include "toolkit/win32/window_impl_base.h"
 
 // What a dialog tells the window that opened it; true only for "yes" (or a
@@ -34,11 +35,14 @@ struct DialogKind {
   const char* skinFile;        // its layout
   DWORD extendedStyle;         // of its native window
   const char* mainAction;      // the control that has the focus when it opens
-  const char* accessibleName;  // what a screen reader calls it
+  const CodeText& accessibleName;  // what a screen reader calls it
   // It answers through its callback: btn_close hides, then answers false;
   // btn_ok answers true and stays; btn_cancel answers false, then hides.
   // Without: any of its buttons hides it, and nobody is told.
   bool answers;
+  // A document: shown in the skin's language where the skin carries it
+  // there ("eula-zh-CN.xml" for "eula.xml"), else in English.
+  bool document;
 };
 
 // One of the dialogs: the skin questions from its kind, the keys, the close
@@ -60,7 +64,7 @@ class DialogWindow : public WindowImplBase {
   explicit DialogWindow(const DialogKind& kind);
   ~DialogWindow() override;
   const char* windowClassName() const override { return kind_.windowClass; }
-  std::string skinFile() const override { return kind_.skinFile; }
+  std::string skinFile() const override;
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   bool responseDefaultKeyEvent(WPARAM key) override;
 

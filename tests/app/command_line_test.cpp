@@ -1,6 +1,7 @@
 // The installer's command line, as administrators and deployment tools
 // write it.
 #include "app/command_line.h"
+#include "language/text_table.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ TEST(CommandLine, ReadsEveryFormOfTheOptions) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
     const SetupOptions options = parseCommandLine(c.arguments);
-    EXPECT_EQ(options.error, "");
+    EXPECT_EQ(options.error.english(), "");
     EXPECT_EQ(options.silent, c.silent);
     EXPECT_EQ(options.folder, c.folder);
     EXPECT_EQ(options.logFile, c.logFile);
@@ -64,11 +65,11 @@ TEST(CommandLine, ReadsThePackageGiven) {
   };
   for (const auto& c : cases) {
     const SetupOptions options = parseCommandLine(c.arguments);
-    EXPECT_EQ(options.error, "") << c.arguments;
+    EXPECT_EQ(options.error.english(), "") << c.arguments;
     EXPECT_EQ(options.packageFile, c.packageFile) << c.arguments;
     EXPECT_EQ(options.folder, c.folder) << c.arguments;
   }
-  EXPECT_EQ(parseCommandLine("/S /PACKAGE=").error, "/PACKAGE= names no file");
+  EXPECT_EQ(parseCommandLine("/S /PACKAGE=").error.english(), "/PACKAGE= names no file");
 }
 
 TEST(CommandLine, RefusesWhatItCannotUse) {
@@ -87,13 +88,43 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
       {"/S /D=..\\..\\Windows", "/D= needs an absolute folder, not ..\\..\\Windows"},
       {"/LOG= /S", "/LOG= names no file"},
       {"/S?", "unknown option /S?"},
+      {"/LANG= /S", "/LANG= names no language"},
+      {"/S /LANG=xx", "/LANG=xx is not one of this installer's languages: en, zh-CN, zh-TW, ja, ko, de, fr, es, pt-BR, ru"},
+      {"/LANG=zh", "/LANG=zh is not one of this installer's languages: en, zh-CN, zh-TW, ja, ko, de, fr, es, pt-BR, ru"},
   };
   for (const auto& c : cases) {
     const SetupOptions options = parseCommandLine(c.arguments);
-    EXPECT_EQ(options.error, c.error) << c.arguments;
+    EXPECT_EQ(options.error.english(), c.error) << c.arguments;
   }
   // What came before the fault is still known: /S decides how it is told.
   EXPECT_TRUE(parseCommandLine("/S /X").silent);
+}
+
+TEST(CommandLine, ReadsTheLanguageByItsTag) {
+  const struct {
+    const char* arguments;
+    const char* language;
+  } cases[] = {
+      {"/LANG=de", "de"},
+      {"/S -lang=zh-cn", "zh-CN"},
+      {"\"/LANG=pt-BR\" /D=C:\\Apps", "pt-BR"},
+      {"/S", ""},
+  };
+  for (const auto& c : cases) {
+    const SetupOptions options = parseCommandLine(c.arguments);
+    EXPECT_EQ(options.error.english(), "") << c.arguments;
+    EXPECT_EQ(options.language, c.language) << c.arguments;
+  }
+}
+
+TEST(CommandLine, TellsTheOptionsInTheUsersLanguage) {
+  TextTable german{"de", {}, {{"options.help", "/LANG=Sprache    {tags}"}, {"options.unknown", "Unbekannt: {option}"}}};
+  EXPECT_EQ(optionsHelp(german), "/LANG=Sprache    en, zh-CN, zh-TW, ja, ko, de, fr, es, pt-BR, ru");
+  const SetupOptions options = parseCommandLine("/X");
+  EXPECT_EQ(options.error.in(german), "Unbekannt: /X");
+  EXPECT_EQ(options.error.english(), "unknown option /X") << "the log's";
+  const TextTable english{"en", {}, {}};
+  EXPECT_NE(optionsHelp(english).find("/LANG=tag    Speak this language: en, zh-CN,"), std::string::npos);
 }
 
 TEST(CommandLine, TakesTheProgramsNameOff) {

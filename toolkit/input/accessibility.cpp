@@ -4,18 +4,25 @@
 
 #include "toolkit/controls/control.h"
 #include "toolkit/input/focus.h"
+#include "toolkit/resources/skin.h"
 #include "toolkit/window.h"
 
 namespace {
 
-// The names Windows' own controls give their default actions.
-const char* defaultActionOf(const CControlUI& control, AccessibleRole role) {
+// The names Windows' own controls give their default actions, in the
+// skin's language.
+std::string_view defaultActionOf(const CControlUI& control, AccessibleRole role) {
+  const CodeText* action = nullptr;
   switch (role) {
-    case AccessibleRole::kPushButton: return "Press";
-    case AccessibleRole::kLink: return "Jump";
-    case AccessibleRole::kCheckBox: return control.isAccessibleChecked() ? "Uncheck" : "Check";
-    default: return "";
+    case AccessibleRole::kPushButton: action = &texts::kPressAction; break;
+    case AccessibleRole::kLink: action = &texts::kJumpAction; break;
+    case AccessibleRole::kCheckBox:
+      action = control.isAccessibleChecked() ? &texts::kUncheckAction : &texts::kCheckAction;
+      break;
+    default: return {};
   }
+  return control.window() != nullptr ? control.window()->skin().language().text(*action)
+                                     : std::string_view(action->english);
 }
 
 }  // namespace
@@ -55,7 +62,7 @@ AccessibleInfo describeControl(CWindowUI& window, const CControlUI& control) {
 }
 
 bool doDefaultAction(CControlUI& control) {
-  if (!control.isEnabled() || defaultActionOf(control, control.accessibleRole())[0] == '\0') return false;
+  if (!control.isEnabled() || defaultActionOf(control, control.accessibleRole()).empty()) return false;
   return control.activate();
 }
 

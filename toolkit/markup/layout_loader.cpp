@@ -14,7 +14,9 @@
 #include "toolkit/controls/container.h"
 #include "toolkit/controls/factory.h"
 #include "toolkit/controls/scroll_bar.h"
+#include "language/texts.h"
 #include "toolkit/markup/values.h"
+#include "toolkit/resources/skin.h"
 #include "toolkit/window.h"
 
 namespace {
@@ -184,6 +186,7 @@ class Builder {
       ignore(source, element);
       return;
     }
+    if (const std::string& face = window_.skin().language().font; !face.empty()) font.face = face;
     ResourceTable& table = shared ? window_.skin().shared() : window_.resources();
     table.setFont(id, font);
     if (isDefault) table.setDefaultFont(font);
@@ -267,6 +270,11 @@ class Builder {
     }
     for (const pugi::xml_attribute& attribute : element.attributes()) {
       if (!control->setAttribute(attribute.name(), attribute.value())) ignore(source, element, attribute);
+    }
+    if (!control->name().empty()) {
+      if (const auto text = window_.skin().language().text(layoutTextName(source.name, control->name()))) {
+        control->setText(std::string(*text));
+      }
     }
     control->finishBuild();
     return control;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "language/text_table.h"
 #include "toolkit/resources/pictures.h"
 #include "toolkit/resources/resource_table.h"
 #include "toolkit/resources/skin_archive.h"
@@ -32,9 +33,18 @@ class Skin {
   ResourceTable& shared() { return shared_; }
   const ResourceTable& shared() const { return shared_; }
 
+  // The language its windows are built in, from then on: a layout control
+  // that the table names (layoutTextName) takes the table's text instead of
+  // its own, and every font the layouts declare takes the table's face when
+  // it names one (a face the system has: the table's font as the program
+  // resolved it). English, the layouts' own texts, until set.
+  void setLanguage(TextTable language) { language_ = std::move(language); }
+  const TextTable& language() const { return language_; }
+
  private:
   SkinArchive archive_;
   SkinArchive doubled_;
   PictureCache pictures_{archive_, &doubled_};
   ResourceTable shared_;
+  TextTable language_{"en", {}, {}};
 };

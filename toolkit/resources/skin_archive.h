@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/scoped.h"
 #include "extract/zip_owners.h"
 
@@ -33,6 +34,8 @@ class SkinArchive {
   // Replaces `out` with the content of the entry `name`. kTooLarge when it
   // holds more than `limit` bytes (`out` is then left empty).
   ReadStatus read(std::string_view name, size_t limit, std::string& out) const;
+  // Whether it has an entry `name`, without regard to case.
+  bool contains(std::string_view name) const { return entries_.count(toLowerAscii(name)) != 0; }
 
  private:
   std::vector<uint8_t> bytes_;  // libzip reads from here for the archive's life

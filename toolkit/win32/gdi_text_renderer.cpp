@@ -107,6 +107,17 @@ void GdiTextRenderer::drawText(Surface& target, const Rect& box, const Rect& cli
   }
 }
 
+Size GdiTextRenderer::measureWrapped(std::string_view text, const Font& font, int width) {
+  const HFONT handle = fontHandle(font);
+  const std::wstring wide = utf8ToWide(text);
+  if (handle == nullptr || !dc_ || wide.empty() || wide.size() > INT_MAX) return {};
+  ScopedSelect selected(dc_.get(), handle);
+  RECT area{0, 0, width, 0};
+  DrawTextW(dc_.get(), wide.c_str(), static_cast<int>(wide.size()), &area,
+            DT_NOPREFIX | DT_WORDBREAK | DT_CALCRECT);
+  return {static_cast<int>(area.right), static_cast<int>(area.bottom)};
+}
+
 Size GdiTextRenderer::measureText(std::string_view text, const Font& font) {
   const HFONT handle = fontHandle(font);
   if (handle == nullptr || !dc_) return {};

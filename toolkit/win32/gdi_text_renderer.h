@@ -25,6 +25,9 @@ class GdiTextRenderer : public TextRenderer {
                 const TextStyle& style) override;
   // The width of the text and the font's line height (also for no text).
   Size measureText(std::string_view text, const Font& font) override;
+  // The size `text` takes wrapped as drawText wraps multi-line text in a
+  // box `width` pixels wide: wider than that when a word does not fit.
+  Size measureWrapped(std::string_view text, const Font& font, int width);
 
   // The GDI font for `font`: its face, its size as the character height in
   // pixels, bold, underline, italic. Null when GDI refuses.

@@ -18,9 +18,9 @@ std::vector<uint8_t> skinResource(int id) {
   return std::vector<uint8_t>(bytes, bytes + size);
 }
 
-// Copies the module's skin resource into the process's skin, once, and the
-// one after it, the same pictures at twice their size, where there is one.
-void registerSkinResource(int id) {
+}  // namespace
+
+void registerModuleSkin(int id) {
   Skin& skin = Skin::process();
   if (skin.archive().isOpen()) return;
   skin.registerArchive(skinResource(id));
@@ -28,6 +28,8 @@ void registerSkinResource(int id) {
     skin.registerDoubledArchive(std::move(doubled));
   }
 }
+
+namespace {
 
 [[noreturn]] void failLoading() {
   // Drawn as UTF-16 so the text reads the same in every ANSI code page.
@@ -86,7 +88,7 @@ LRESULT WindowImplBase::onCreate() {
   // 2.
   host_.attach(window, ui_);
   // 3.
-  if (resourceType() == ResourceType::kZipResource) registerSkinResource(resourceId());
+  if (resourceType() == ResourceType::kZipResource) registerModuleSkin(resourceId());
   // 4. The size attribute resizes the window while the layout is built.
   if (const LoadResult built = loadLayout(ui_, skinFile(), this); !built) {
     layoutFailed(built);

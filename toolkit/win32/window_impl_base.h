@@ -61,6 +61,13 @@ class IMessageFilterUI {
 };
 
 // Where a window's layout comes from.
+// Copies the module's "ZIPRES" resource `id` into the process's skin
+// (Skin::process()) as its archive, unless one is registered already, and
+// resource `id` + 1, where there is one, as the archive of its pictures at
+// twice their size. A window of kZipResource does it as it is created; a
+// program that reads the skin before its first window calls it first.
+void registerModuleSkin(int id);
+
 enum class ResourceType {
   kRegisteredSkin = 1,  // the archive an earlier window registered
   kZipResource = 4,     // the module's "ZIPRES" resource resourceId()

@@ -102,8 +102,13 @@ REGEDIT4
 "UserPreferencesMask"=hex:10,00,02,80,12,00,00,00
 
 [HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]
-"Microsoft YaHei"="WenQuanYi Micro Hei"
-"SimSun"="WenQuanYi Micro Hei"
+; Each language's UI face, drawn by Debian's Noto CJK in its own style.
+"Microsoft YaHei"="Noto Sans CJK SC"
+"SimSun"="Noto Sans CJK SC"
+"Microsoft JhengHei UI"="Noto Sans CJK TC"
+"Yu Gothic UI"="Noto Sans CJK JP"
+"Meiryo UI"="Noto Sans CJK JP"
+"Malgun Gothic"="Noto Sans CJK KR"
 
 [HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections]
 "DefaultConnectionSettings"=hex:46,00,00,00,01,00,00,00,01,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00
