@@ -161,7 +161,7 @@ void MainFrame::checkLayout() {
   if (!log_) return;
   // What the window finds by name besides its buttons.
   static constexpr const char* kOthers[] = {"wizard_setup_tab", "more_config_info", "edit_dir", "label_space",
-                                            "progress_png", "slr_progress", "progress_tip"};
+                                            "progress_png", "banner_title", "banner_text", "slr_progress", "progress_tip"};
   std::vector<const char*> names(std::begin(kOthers), std::end(kOthers));
   for (const ClickHandler& click : clicks()) {
     if (click.inLayout) names.push_back(click.control);
@@ -211,10 +211,15 @@ void MainFrame::installClicked() {
 
 void MainFrame::onTimer(UINT_PTR id) {
   if (id != backgroundTimerId) return;
-  if (++backgroundIndex_ > 1) backgroundIndex_ = 0;
-  char picture[260] = {};
-  formatInto(picture, sizeof picture, "file='bg%d.jpg'", static_cast<int>(backgroundIndex_));
-  if (CControlUI* banner = findControl("progress_png")) banner->setBkImage(picture);
+  if (++backgroundIndex_ >= static_cast<int32_t>(std::size(kBanners))) backgroundIndex_ = 0;
+  showBanner();
+}
+
+void MainFrame::showBanner() {
+  const Banner& banner = kBanners[backgroundIndex_];
+  if (CControlUI* picture = findControl("progress_png")) picture->setBkImage(banner.picture);
+  setText("banner_title", std::string(said(banner.title)));
+  setText("banner_text", std::string(said(banner.text)));
 }
 
 void MainFrame::onExitAnswer(bool yes) {
@@ -302,6 +307,7 @@ bool MainFrame::checkFolder(std::string& folder) {
 
 void MainFrame::startInstallation(const std::string& folder) {
   if (moreShown_) showMore(false);
+  showBanner();
   setTimer(backgroundTimerId, kBackgroundPeriodMs);
   setVisible("btn_close", false);
   setVisible("btn_min", false);

@@ -121,6 +121,8 @@ class MainFrame : public WindowImplBase {
   void setVisible(const char* name, bool visible);
   void setEnabled(const char* name, bool enabled);
   void setText(const char* name, const std::string& text);
+  // The banner of backgroundIndex_, its picture and its words.
+  void showBanner();
   // The code's text in the skin's language.
   std::string_view said(const CodeText& text);
 

@@ -6,8 +6,9 @@
 
 namespace {
 
-// A table is a few kilobytes; anything near this is no table.
-constexpr size_t kMaxTableBytes = 256 * 1024;
+// Every language's table; a few kilobytes each, anything near this is none.
+constexpr char kTextsFile[] = "texts.xml";
+constexpr size_t kMaxTextsBytes = 1024 * 1024;
 
 }  // namespace
 
@@ -15,16 +16,15 @@ TextTable languageTable(Language language, const SkinArchive& skin, const LogLin
   const char* tag = languageTag(language);
   TextTable english{"en", {}, {}};
   if (language == Language::kEnglish) return english;
-  const std::string file = formatted("texts-%s.xml", tag);
   std::string text;
-  if (skin.read(file, kMaxTableBytes, text) != ReadStatus::kOk) {
-    if (log) log(formatted("language %s: the skin has no %s; English stands", tag, file.c_str()));
+  if (skin.read(kTextsFile, kMaxTextsBytes, text) != ReadStatus::kOk) {
+    if (log) log(formatted("language %s: the skin has no %s; English stands", tag, kTextsFile));
     return english;
   }
   std::string why;
   std::optional<TextTable> table = readTextTable(text, tag, why);
   if (!table) {
-    if (log) log(formatted("language %s: %s cannot be used (%s); English stands", tag, file.c_str(), why.c_str()));
+    if (log) log(formatted("language %s: %s cannot be used (%s); English stands", tag, kTextsFile, why.c_str()));
     return english;
   }
   if (!table->font.empty()) {

@@ -11,7 +11,7 @@
 
 class SkinArchive;
 
-// The table of `language` as the skin carries it ("texts-<tag>.xml"), its
+// The table of `language` as the skin carries it (in "texts.xml"), its
 // font resolved to a face the system has (installedFontFace). English, or a
 // table the skin lacks or cannot read, is English: no texts, the skin's own
 // font; `log` is told why.

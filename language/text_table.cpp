@@ -20,7 +20,11 @@ std::optional<TextTable> readTextTable(std::string_view xml, std::string_view la
   const pugi::xml_parse_result parsed = document.load_buffer(xml.data(), xml.size(), pugi::parse_default,
                                                              pugi::encoding_utf8);
   if (!parsed) return refuse(std::string("it does not parse: ") + parsed.description());
-  const pugi::xml_node root = document.document_element();
+  pugi::xml_node root = document.document_element();
+  if (std::string_view(root.name()) == "Languages") {
+    root = root.find_child_by_attribute("Texts", "language", std::string(language).c_str());
+    if (!root) return refuse("it has no table of \"" + std::string(language) + "\"");
+  }
   if (std::string_view(root.name()) != "Texts") return refuse("its root is not Texts");
   TextTable table;
   table.language = root.attribute("language").value();

@@ -28,6 +28,11 @@ inline constexpr CodeText kUnzipFailed{"main.unzip_failed", "Unzip error"};
 inline constexpr CodeText kPercent{"main.percent", "{percent}%"};
 inline constexpr CodeText kFolderDialog{"main.folder_dialog", "Please select the installation directory"};
 inline constexpr CodeText kShortcut{"main.shortcut", "Start Korvane"};
+// The installing page's two banners, each a title and a line.
+inline constexpr CodeText kBanner0Title{"main.banner0_title", "Welcome to Korvane"};
+inline constexpr CodeText kBanner0Text{"main.banner0_text", "A clean, fast desktop experience, set up for you in moments."};
+inline constexpr CodeText kBanner1Title{"main.banner1_title", "Private by design"};
+inline constexpr CodeText kBanner1Text{"main.banner1_text", "No ads, no profiles: your files stay on your computer."};
 
 // What screen readers are told.
 inline constexpr CodeText kWindowName{"access.window", "Korvane Setup"};
@@ -98,6 +103,7 @@ inline constexpr CodeText kNotOurs{"uninstall.not_ours",
 // Every one of them, for the checks that each table has each text.
 inline constexpr const CodeText* kAll[] = {
     &kStartDownload, &kDownloadFailed, &kUnzipFailed, &kPercent, &kFolderDialog, &kShortcut,
+    &kBanner0Title, &kBanner0Text, &kBanner1Title, &kBanner1Text,
     &kWindowName, &kMinimiseName, &kCloseName, &kProgressName, &kExitDialogName, &kPathDialogName,
     &kLicenceName, &kPrivacyName, &kWarningName, &kPressAction, &kJumpAction, &kCheckAction, &kUncheckAction,
     &kOptionsHelp, &kUnknownOption, &kNoFolder, &kRelativeFolder, &kNoLog, &kNoPackage, &kLogRefused,

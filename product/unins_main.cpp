@@ -36,9 +36,7 @@
 
 #include <shellapi.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -68,9 +66,9 @@ namespace {
 // The exit codes.
 enum class Outcome { kRemoved = 0, kAnsweredNo = 1, kCannotRun = 2, kUnfinished = 3, kInstallationRunning = 4 };
 
-// The tables of texts are RCDATA 301 on, in kLanguages' order after English.
-constexpr int kFirstTextsResource = 300;
-constexpr size_t kMaxTableBytes = 64 * 1024;
+// Every language's table of texts but English's.
+constexpr int kTextsResource = 301;
+constexpr size_t kMaxTextsBytes = 1024 * 1024;
 // What older uninstallers left in the temporary folder was named so.
 constexpr char kOldCopyPrefix[] = "Korvane-uninstall-";
 
@@ -95,16 +93,16 @@ struct Options {
 // that is one of ours; English where its table cannot be had.
 TextTable userLanguage() {
   const Language language = chooseLanguage(preferredUiLanguages()).language;
-  const auto index = std::find(std::begin(kLanguages), std::end(kLanguages), language) - std::begin(kLanguages);
   const HMODULE module = GetModuleHandleW(nullptr);
-  const HRSRC found = index == 0 ? nullptr : FindResourceW(module, MAKEINTRESOURCEW(kFirstTextsResource + index),
-                                                           MAKEINTRESOURCEW(10));  // RT_RCDATA
+  const HRSRC found = language == Language::kEnglish
+                          ? nullptr
+                          : FindResourceW(module, MAKEINTRESOURCEW(kTextsResource), MAKEINTRESOURCEW(10));  // RT_RCDATA
   // Resources belong to the module: nothing to free.
   const void* bytes = found != nullptr ? LockResource(LoadResource(module, found)) : nullptr;
   const DWORD size = found != nullptr ? SizeofResource(module, found) : 0;
   std::string why;
   std::optional<TextTable> table;
-  if (bytes != nullptr && size <= kMaxTableBytes) {
+  if (bytes != nullptr && size <= kMaxTextsBytes) {
     table = readTextTable(std::string_view(static_cast<const char*>(bytes), size), languageTag(language), why);
   }
   return table ? std::move(*table) : TextTable{"en", {}, {}};

@@ -14,6 +14,7 @@ import shutil
 import socket
 import subprocess
 import sys
+import urllib.parse
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -21,8 +22,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from standin import Standin  # noqa: E402
 from setup_window import (BLANK, FINISH, INSTALL, START_NOW, Setup, forget_installed_product, fresh_folder, registry,
                           start_installation)  # noqa: E402
-from xdrive import (SOURCE, Failure, Program, Screen, bed_environment, check, run_case, wait_until,  # noqa: E402
-                    windows_path)
+from xdrive import (SOURCE, Failure, Program, Screen, bed_environment, check, run_case, user_language,  # noqa: E402
+                    wait_until, windows_path)
 
 
 def case_complete_installation(args, env, standin):
@@ -159,6 +160,8 @@ def case_silent_failures(args, env, standin):
         ("", ["/D=Korvane"], 3, "options: /D= needs an absolute folder"),
         ("", ["/D=" + folder_win + "\\missing"], 3, "the folder cannot be used: the folder does not exist"),
         ("", ["/Quiet"], 3, "options: unknown option /Quiet"),
+        ("", ["/LANG=xx"], 3, "options: /LANG=xx is not one of this installer's languages: en, zh-CN, zh-TW, ja, ko, "
+                              "de, fr, es, pt-BR, ru"),
     ]
     for number, (scenario, options, code, line) in enumerate(cases):
         standin.reset()
@@ -170,6 +173,64 @@ def case_silent_failures(args, env, standin):
         check(got == code, f"{options} with {scenario!r}: exit code {got}, not {code}: {lines}")
         check(any(l.startswith(line) for l in lines), f"{options}: a log line {line!r}: {lines}")
         check(lines[-1] == f"exit code {code}", f"the last line: {lines[-1]}")
+
+
+def fields(body):
+    return {name: values[0] for name, values in urllib.parse.parse_qs(body).items()}
+
+
+def told_language(standin, tag):
+    """The release service was asked in `tag`, and both reports came in it."""
+    asked = [fields(r["body"]) for r in standin.requests() if r["path"] == "/getversion"]
+    check(asked and all(a.get("en") == tag for a in asked), f"the version check's language: {asked}")
+    reports = [fields(r["body"]) for r in standin.requests() if r["path"] in ("/install_start", "/install_end")]
+    check(len(reports) == 2 and all(r.get("lang") == tag for r in reports), f"the reports' language: {reports}")
+
+
+def case_chinese_user(args, env, standin):
+    """A user whose Windows speaks Simplified Chinese gets the wizard, the
+    shortcuts and the services in it."""
+    env = user_language(args.build, env, "zh_CN.UTF-8")
+    artifacts = args.artifacts
+    folder, folder_win = fresh_folder(env, "Korvane Chinese User")
+    setup = Setup(args, env)
+    try:
+        start_installation(setup, folder_win, artifacts)
+        setup.wait_height(339, 180)
+        setup.settled_shot(os.path.join(artifacts, "4-finish.png"))
+        check(os.path.exists(os.path.join(folder, "Korvane", "Korvane.exe")), "Korvane.exe installed")
+        wait_until(lambda: "/install_end" in standin.paths(), 60, "the end report")
+    finally:
+        setup.program.kill()
+    told_language(standin, "zh-CN")
+    with open(os.path.join(drive_c(env), "users/Public/Desktop/Korvane.lnk"), "rb") as f:
+        check("\u542f\u52a8 Korvane".encode("utf-16-le") in f.read(), "the link's description in Chinese")
+    lines = newest_log(env)
+    check("language zh-CN (the user's preferred zh-CN)" in lines, f"the log's language: {lines[:8]}")
+    check(any(l.startswith("font: Microsoft YaHei") for l in lines), "the log's font")
+
+
+def case_japanese_user_and_the_guide(args, env, standin):
+    """A Japanese user's failed installation: the services hear "ja"; the
+    maker's site has no guide page in Japanese, so the English one opens."""
+    env = user_language(args.build, env, "ja_JP.UTF-8")
+    artifacts = args.artifacts
+    folder, folder_win = fresh_folder(env, "Korvane Japanese User")
+    standin.scenario("package=not_found")
+    browser_log = os.path.join(args.build, "tests", "support", "fakebrowser.log")
+    before = len(open(browser_log).read().splitlines()) if os.path.exists(browser_log) else 0
+    setup = Setup(args, env)
+    try:
+        start_installation(setup, folder_win, artifacts)
+        wait_until(lambda: "/install_end" in standin.paths(), 120, "the end report")
+        opened = lambda: [l for l in open(browser_log).read().splitlines()[before:]  # noqa: E731
+                          if "korvane-download-guide-" in l] if os.path.exists(browser_log) else []
+        wait_until(opened, 30, "the guide page")
+        setup.settled_shot(os.path.join(artifacts, "3-failed.png"))
+        check(all("korvane-download-guide-en-win.html" in l for l in opened()), f"the English guide: {opened()}")
+    finally:
+        setup.program.kill()
+    told_language(standin, "ja")
 
 
 def case_one_at_a_time(args, env, standin):

@@ -25,6 +25,22 @@ TEST(TextTable, ReadsEachTextByNameAndTheFont) {
   EXPECT_EQ(table->text("btn_finish"), std::nullopt) << "English stands";
 }
 
+TEST(TextTable, FindsItsLanguageAmongEveryLanguages) {
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Languages>\n"
+      "<Texts language=\"de\"><Text name=\"msgBox.btn_ok\">ja</Text></Texts>\n"
+      "<Texts language=\"ja\" font=\"Yu Gothic UI;Meiryo UI\"><Text name=\"msgBox.btn_ok\">\xE3\x81\xAF\xE3\x81\x84</Text></Texts>\n"
+      "</Languages>\n";
+  std::string why;
+  const std::optional<TextTable> japanese = readTextTable(xml, "ja", why);
+  ASSERT_TRUE(japanese) << why;
+  EXPECT_EQ(japanese->font, "Yu Gothic UI;Meiryo UI");
+  EXPECT_EQ(japanese->text("msgBox.btn_ok"), "\xE3\x81\xAF\xE3\x81\x84");
+  const std::optional<TextTable> german = readTextTable(xml, "de", why);
+  ASSERT_TRUE(german) << why;
+  EXPECT_EQ(german->text("msgBox.btn_ok"), "ja");
+}
+
 TEST(TextTable, RefusesWhatIsNotOneLanguagesTable) {
   const struct {
     const char* xml;
@@ -41,6 +57,8 @@ TEST(TextTable, RefusesWhatIsNotOneLanguagesTable) {
       {"<Texts language=\"de\"><Text name=\"a\">A</Text><Text name=\"a\">B</Text></Texts>",
        "the text a is named twice"},
       {"<Texts language=\"de\"><Text name=\"a\">\xC3</Text></Texts>", "not UTF-8"},
+      {"<Languages><Texts language=\"fr\"><Text name=\"a\">A</Text></Texts></Languages>", "it has no table of \"de\""},
+      {"<Languages><Texts language=\"de\"><Txt name=\"a\">A</Txt></Texts></Languages>", "an element Txt"},
   };
   for (const auto& c : cases) {
     std::string why;

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/main_frame_internal.h"
 #include "app/run_language.h"
 #include "language/texts.h"
 #include "tests/skin/skin_fixture.h"
@@ -138,7 +140,12 @@ TEST_P(Languages, EveryTextFitsAndEveryScreenIsRendered) {
   }
   main.findControlAs<CProgressUI>("slr_progress")->setValue(45);
   tip->setText(fillText(said(texts::kPercent), {{"percent", "45"}}));
-  render(main, "3-installing");
+  for (size_t i = 0; i < std::size(kBanners); ++i) {
+    main.findControl("progress_png")->setBkImage(kBanners[i].picture);
+    main.findControl("banner_title")->setText(said(kBanners[i].title));
+    main.findControl("banner_text")->setText(said(kBanners[i].text));
+    look(main, "3-installing-" + std::to_string(i + 1));
+  }
   tip->setText(said(texts::kDownloadFailed));
   main.findControl("btn_close")->setVisible(true);
   render(main, "4-download-failed");

@@ -31,9 +31,9 @@ TEST(SkinArchive, HoldsTheLayoutsAndPicturesAtItsRootAllDeflated) {
   int commentLength = -1;
   zip_get_archive_comment(archive, &commentLength, ZIP_FL_ENC_RAW);
   EXPECT_EQ(commentLength, 0);
-  ASSERT_EQ(zip_get_num_entries(archive, 0), 58);
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
   std::set<std::string> names;
-  for (zip_uint64_t i = 0; i < 58; ++i) {
+  for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t stat;
     ASSERT_EQ(zip_stat_index(archive, i, 0, &stat), 0);
     const std::string name = stat.name;
@@ -46,7 +46,9 @@ TEST(SkinArchive, HoldsTheLayoutsAndPicturesAtItsRootAllDeflated) {
 
   std::set<std::string> expected(kLayouts.begin(), kLayouts.end());
   for (const PackagePicture& picture : kPictures) expected.insert(picture.name);
+  expected.insert("texts.xml");  // every language's table
   EXPECT_EQ(names, expected);
+  EXPECT_EQ(static_cast<size_t>(count), names.size()) << "no entry twice";
 }
 
 // The first frame's start-of-frame marker: 0xC0 for a baseline JPEG; 0 when

@@ -31,6 +31,8 @@ std::string entry(const Skin& skin, const std::string& name) {
 const std::vector<std::string> kLayouts = {
     "install.xml", "configpage.xml", "installingpage.xml", "finishpage.xml", "msgBox.xml",
     "pathmsgbox.xml", "eula.xml", "privacypolicy.xml", "default.xml",
+    // The documents in the languages that have their own.
+    "eula-zh-CN.xml", "privacypolicy-zh-CN.xml",
 };
 
 const std::vector<PackagePicture> kPictures = {

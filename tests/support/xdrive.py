@@ -38,6 +38,19 @@ def bed_environment(build):
     return env
 
 
+def user_language(build, env, name):
+    """`env` for a user of the locale `name` ("zh_CN.UTF-8"): Wine takes the
+    user's language and ANSI code page from it. The locale is compiled once
+    into the build tree, as the machine may have none generated."""
+    folder = os.path.join(build, "tests", "locales")
+    if not os.path.isdir(os.path.join(folder, name)):
+        os.makedirs(folder, exist_ok=True)
+        language, charset = name.split(".")
+        subprocess.run(["localedef", "-i", language, "-f", charset, os.path.join(folder, name)],
+                       check=True, timeout=120, capture_output=True)
+    return dict(env, LOCPATH=folder, KORVANE_BED_LANG=name)
+
+
 def windows_path(path):
     """A Linux path as the Windows programs see it (drive Z:)."""
     return "Z:" + os.path.abspath(path).replace("/", "\\")

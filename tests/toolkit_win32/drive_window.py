@@ -18,7 +18,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xdrive import SKIPPED, Failure, bed_environment, check, kill_tree  # noqa: E402
+from xdrive import SKIPPED, Failure, bed_environment, check, kill_tree, user_language  # noqa: E402
 
 # fixture.xml, in client coordinates.
 TITLE = (20, 20)       # Label in the caption band
@@ -33,30 +33,16 @@ STRIP_Y = 221          # its 6-pixel drag strip along the bottom edge
 COLOURS = {"normal": "3080C0", "hot": "40C040", "pushed": "C04040"}
 
 
-def chinese_locale(build):
-    """A zh_CN.UTF-8 locale of our own: under it Wine's ANSI code page is
-    936, where a Chinese character is typed as two bytes."""
-    folder = os.path.join(build, "tests", "toolkit_win32", "locale")
-    if not os.path.isdir(os.path.join(folder, "zh_CN.UTF-8")):
-        os.makedirs(folder, exist_ok=True)
-        subprocess.run(["localedef", "-i", "zh_CN", "-f", "UTF-8", os.path.join(folder, "zh_CN.UTF-8")],
-                       check=True, timeout=120, capture_output=True)
-    return folder
-
-
 class Window:
     def __init__(self, args, workdir, chinese=False):
         self.env = bed_environment(args.build)
         self.log = os.path.join(workdir, "window.log")
         open(self.log, "w").close()
         command = [args.app, "fixture.xml", "Z:" + self.log.replace("/", "\\")]
-        if chinese:
-            # The bed's runner fixes the locale; the loader takes ours.
-            env = dict(self.env, LOCPATH=chinese_locale(args.build), LC_ALL="zh_CN.UTF-8")
-            command = ["/usr/lib/wine/wine64"] + command
-        else:
-            env = self.env
-            command = [os.path.join(args.build, "wine-run")] + command
+        # Under zh_CN.UTF-8 Wine's ANSI code page is 936, where a Chinese
+        # character is typed as two bytes.
+        env = user_language(args.build, self.env, "zh_CN.UTF-8") if chinese else self.env
+        command = [os.path.join(args.build, "wine-run")] + command
         self.process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
 

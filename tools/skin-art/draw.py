@@ -230,12 +230,10 @@ def install_bk():
 
 
 def finish_bk():
-    """The configuration page's band, taller, with a line between the lettering (down to y 207)
-    and the Start Now button (from y 257) that says the work is done."""
-    pic = band(u(655), u(339))
-    face = font("DejaVuSans.ttf", u(14))
-    return Image.alpha_composite(pic, text_layer(pic.size, "Installation complete", face, WHITE,
-                                                 center=(u(327.5), u(232)), alpha=225))
+    """The configuration page's band, taller. The line that says the work is done, between the
+    lettering (down to y 207) and the Start Now button (from y 257), is the layout's, in the
+    user's language."""
+    return band(u(655), u(339))
 
 
 def logo_84():
@@ -396,19 +394,12 @@ def banner(which):
     pic = Image.alpha_composite(pic, shadow(emblem.getchannel("A"), (0, u(8)), u(8), 80, (W, H)))
     pic = Image.alpha_composite(pic, emblem)
 
-    head = font("DejaVuSans-Bold.ttf", u(28))
-    body = font("DejaVuSans.ttf", u(15))
-    if which == 0:
-        lines = ("Welcome to Korvane", "A clean, fast desktop experience,", "set up for you in moments.")
-    else:
-        lines = ("Private by design", "No ads, no profiles: your files", "stay on your computer.")
+    # The banner's words are the window's, in the user's language: its title above the accent,
+    # its line below (banner_title and banner_text of the installing page, from x 48).
     x = 48
-    pic = Image.alpha_composite(pic, text_layer((W, H), lines[0], head, WHITE, at=(u(x), u(118))))
     accent = Image.new("RGBA", (W, H), (0, 0, 0, 0))
     ImageDraw.Draw(accent).rounded_rectangle((u(x), u(160), u(x + 44), u(163)), radius=u(2), fill=rgba(GREEN_LIGHT))
     pic = Image.alpha_composite(pic, accent)
-    pic = Image.alpha_composite(pic, text_layer((W, H), lines[1], body, WHITE, at=(u(x), u(176)), alpha=235))
-    pic = Image.alpha_composite(pic, text_layer((W, H), lines[2], body, WHITE, at=(u(x), u(198)), alpha=235))
     return pic.convert("RGB")
 
 
@@ -604,6 +595,11 @@ JPEG_AT_SCALE = {"install_bk.png": 80, "finish_bk.png": 80, "bg0.jpg": 80, "bg1.
 PALETTE_IN_SKIN = {"install_bk.png", "finish_bk.png"}
 SKIN_JPEG_QUALITY = 92
 PALETTE_QUALITY = "90-100"  # pngquant's: below 90 the picture stays in full colour
+# The skin's pictures that no layout and no code names: nothing draws them at a larger scale, so
+# that set leaves them out (a larger picture the skin lacks is made from its own).
+NOT_AT_SCALE = {"arrow_down_disable.png", "arrow_up_disable.png", "edit.png", "error.png", "error_ho.png",
+                "line.png", "logo_line.png", "min2.png", "process_bottom.png", "uninst_process_bottom.png",
+                "uninst_process_top.png"}
 
 
 def save_jpeg(picture, path, quality):
@@ -674,7 +670,8 @@ def main(argv):
         names = names[2:]
     os.makedirs(pictures_folder(), exist_ok=True)
     # The icon has its own sizes: drawn once, at 100 %.
-    wanted = names or list(PICTURES_TABLE) + (["KorvaneSetup.ico"] if K == 1 else [])
+    wanted = names or [name for name in PICTURES_TABLE if K == 1 or name not in NOT_AT_SCALE] + (
+        ["KorvaneSetup.ico"] if K == 1 else [])
     for name in wanted:
         if name == "KorvaneSetup.ico":
             with open(ICON, "wb") as f:

@@ -31,7 +31,7 @@ def label(style, text):
     attributes = f'{style} textcolor="#000000" showhtml="true"'
     if text:
         attributes += ' text="' + escape(text, {'"': "&quot;"}) + '"'
-    return f"      <Label {attributes} />"
+    return f"<Label {attributes} />"
 
 
 def document_labels(path, lines):

@@ -43,8 +43,10 @@ export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d${KORVANE_DLLOV
 export HOME=$bed/home
 export DISPLAY=$KORVANE_DISPLAY
 # Wine passes argv in the ANSI code page and cannot write non-ASCII names
-# without a UTF-8 locale.
-export LANG=C.UTF-8
+# without a UTF-8 locale. It takes the user's language from it too: a test
+# that wants another names it in KORVANE_BED_LANG ("zh_CN.UTF-8", compiled
+# into LOCPATH where the system has none).
+export LANG=${KORVANE_BED_LANG:-C.UTF-8}
 unset LC_ALL
 
 x_running() {
