@@ -31,9 +31,7 @@
 #include "system/installation_lock.h"
 #include "system/redirection_trust.h"
 #include "system/utilities.h"
-#include "toolkit/resources/skin.h"
 #include "toolkit/win32/message_loop.h"
-#include "toolkit/win32/window_impl_base.h"
 
 namespace {
 
@@ -142,12 +140,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
   for (const std::string& line : early) log.line(line);
   // The skin carries the languages' texts: the options box speaks the
   // user's language too.
-  registerModuleSkin(kSkinResource);
-  const TextTable& language = Skin::process().language();
-  Skin::process().setLanguage(
-      languageTable(runLanguage(options.language, log.lineFunction()).language, Skin::process().archive(),
-                    log.lineFunction()));
-  Install::instance().speak(language);
+  const TextTable& language = speakTheRunsLanguage(options.language, log.lineFunction());
   if (!logRefused.empty() && options.error.empty()) {
     options.error = {&texts::kLogRefused, {{"file", options.logFile}, {"why", logRefused}}};
   }

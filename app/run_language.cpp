@@ -1,8 +1,11 @@
 #include "app/run_language.h"
 
+#include "app/main_frame.h"
 #include "base/formatted.h"
+#include "install/install.h"
 #include "system/utilities.h"
-#include "toolkit/resources/skin_archive.h"
+#include "toolkit/resources/skin.h"
+#include "toolkit/win32/window_impl_base.h"
 
 namespace {
 
@@ -33,6 +36,14 @@ TextTable languageTable(Language language, const SkinArchive& skin, const LogLin
     table->font = face;
   }
   return std::move(*table);
+}
+
+const TextTable& speakTheRunsLanguage(const std::string& given, const LogLine& log) {
+  registerModuleSkin(kSkinResource);
+  Skin& skin = Skin::process();
+  skin.setLanguage(languageTable(runLanguage(given, log).language, skin.archive(), log));
+  Install::instance().speak(skin.language());
+  return skin.language();
 }
 
 LanguageChoice runLanguage(const std::string& given, const LogLine& log) {

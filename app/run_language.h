@@ -20,3 +20,8 @@ TextTable languageTable(Language language, const SkinArchive& skin, const LogLin
 // /LANG='s tag (empty when not given, else one of ours) or the user's
 // preferred; the log says which and why.
 LanguageChoice runLanguage(const std::string& given, const LogLine& log);
+
+// Windows only. Registers the program's skin, then makes the run's language
+// (runLanguage) the one of the skin's windows and of the install job; its
+// table, which the options box speaks too.
+const TextTable& speakTheRunsLanguage(const std::string& given, const LogLine& log);

@@ -7,6 +7,7 @@ controls and window read from inside, reports made by the real install job
     drive_installer.py CASE --build BUILD_DIR --host INSTALLER_HOST.exe
                        --standin-port PORT --child CHILD.exe --artifacts DIR
 """
+import copy
 import os
 import shutil
 import subprocess
@@ -16,7 +17,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from installer import InstallerHost, replace_product  # noqa: E402
 from standin import Standin  # noqa: E402
-from xdrive import bed_environment, check, run_case, wait_until  # noqa: E402
+from xdrive import bed_environment, check, run_case, user_language, wait_until  # noqa: E402
 
 DEFAULT_FOLDER = "C:\\Program Files (x86)"
 START_TEXT = "Start initial download \u2026\u2026"
@@ -32,6 +33,12 @@ class Bed:
         self.env = bed_environment(args.build)
         self.drive_c = os.path.join(self.env["WINEPREFIX"], "drive_c")
         self.browser_log = os.path.join(args.build, "tests", "support", "fakebrowser.log")
+
+    def speaking(self, locale):
+        """The same bed for a user of `locale` ("de_DE.UTF-8")."""
+        other = copy.copy(self)
+        other.env = user_language(self.args.build, self.env, locale)
+        return other
 
     def reg(self, *words):
         return subprocess.run([os.path.join(self.args.build, "wine-run"), "reg", *words, "/reg:32"],

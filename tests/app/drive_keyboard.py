@@ -405,7 +405,12 @@ def case_accessible_tree(args, bed, standin, workdir):
         check(state["frame"]["workerRunning"], "the installation started")
         state = host.wait_state(lambda s: 5 < s["controls"]["slr_progress"]["value"] < 85, 60, "the download")
         tree = host.accessible(MAIN)
-        bar, tip, hide = tree["children"]
+        title, line, bar, tip, hide = tree["children"]
+        # The banner's words, whichever of the two shows.
+        check((title["name"], line["name"]) in (
+            ("Welcome to Korvane", "A clean, fast desktop experience, set up for you in moments."),
+            ("Private by design", "No ads, no profiles: your files stay on your computer.")) and
+              title["role"] == line["role"] == ROLE["static text"], f"the banner: {title} {line}")
         check((bar["name"], bar["role"]) == ("Installation progress", ROLE["progress bar"]), f"the bar: {bar}")
         check(bar["value"].endswith("%") and 5 <= int(bar["value"][:-1]) < 85, f"its value: {bar['value']}")
         check(tip["role"] == ROLE["static text"] and tip["name"].endswith("%"), f"the text: {tip}")
@@ -417,9 +422,40 @@ def case_accessible_tree(args, bed, standin, workdir):
         state = host.wait_state(lambda s: s["controls"]["wizard_setup_tab"]["page"] == 2, 120, "the finish")
         check_main_tree(host, [("Minimise", "push button", None, "btn_min", 0),
                                ("Close", "push button", None, "btn_close", 0),
+                               ("Installation complete", "static text", None, None, READONLY),
                                ("Start Now", "push button", None, "btn_exec", 0)], "Start Now", "the finish page")
         host.command("close")
         check(host.wait_exit(60) == 0, "closed with 0")
+
+
+def case_accessible_tree_in_german(args, bed, standin, workdir):
+    """A screen reader on a German Windows hears the wizard, its boxes and
+    the default actions in German."""
+    bed = bed.speaking("de_DE.UTF-8")
+    with wizard(args, bed, workdir) as (host, keys):
+        tree = host.accessible(MAIN)
+        check(tree["self"]["name"] == "Korvane-Setup", f"the window's name: {tree['self']}")
+        told = [(c["name"], c["action"]) for c in tree["children"]]
+        check(told == [("Minimieren", "Drücken"), ("Schließen", "Drücken"), ("INSTALLIEREN", "Drücken"),
+                       ("Mit „Installieren“ akzeptieren Sie ", None), ("den Lizenzvertrag", "Springen"),
+                       ("Installation anpassen", "Aktivieren")], f"the configuration page: {told}")
+        host.click("btn_close")
+        host.wait_dialog(QUIT, what="the question")
+        keys.wait_focus("btn_cancel", QUIT)
+        tree = host.accessible(QUIT)
+        check(tree["self"]["name"] == "Setup beenden", f"the question's name: {tree['self']}")
+        told = [c["name"] for c in tree["children"]]
+        check(told == ["Schließen", "Warnung", "Möchten Sie das Setup jetzt beenden? ", "ja", "nein"],
+              f"the question: {told}")
+        host.click_dialog(QUIT, "btn_cancel")
+        host.wait_dialog(QUIT, False, "the question answered")
+        host.click("btn_EULA")
+        host.wait_dialog(LICENCE, what="the licence")
+        tree = host.accessible(LICENCE)
+        # No German licence: the English one, in a window named in German.
+        check(tree["self"]["name"] == "Lizenzvertrag", f"the licence's name: {tree['self']}")
+        check(tree["children"][0]["name"] == "License Agreement", f"its title: {tree['children'][0]}")
+        host.command("close")
 
 
 def case_accessible_events(args, bed, standin, workdir):

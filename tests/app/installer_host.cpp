@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "app/main_frame.h"
+#include "app/run_language.h"
 #include "base/scoped.h"
 #include "base/win_handles.h"
 #include "toolkit/controls/container.h"
@@ -462,6 +463,8 @@ int main(int argc, char** argv) {
   // thread, on the same record.
   SetWinEventHook(EVENT_MIN, EVENT_MAX, nullptr, heardEvent, GetCurrentProcessId(), GetCurrentThreadId(),
                   WINEVENT_OUTOFCONTEXT);
+  // As the program speaks: the user's preferred language (the bed's LANG).
+  speakTheRunsLanguage("", {});
   if (!openMainWindow(GetModuleHandleA(nullptr))) return 4;
   UpdateWindow(frame()->hwnd());
   append("ready");

@@ -461,20 +461,26 @@ def case_lock_squatted(args, env, standin):
 
 
 def case_options_box(args, env, standin):
-    """/? shows the options and ends with 0; an unknown option shows them too
-    and ends with 3."""
+    """/? shows the options and ends with 0; an unknown option, or a language
+    that is none of ours, shows them too (the languages listed) and ends with
+    3. /LANG= names the box's language."""
     screen = Screen(env)
-    for options, code in ((["/?"], 0), (["/Quiet"], 3)):
+    for number, (options, code) in enumerate(((["/?"], 0), (["/Quiet"], 3), (["/LANG=de", "/?"], 0),
+                                              (["/LANG=xx"], 3))):
         program = Program(args.build, [args.program, *options], env=env)
         try:
             box = wait_until(lambda: screen.windows_named("^KorvaneSetup$"), 60, f"the box of {options}")[0]
             g = screen.geometry(box)
-            screen.screenshot(os.path.join(args.artifacts, f"options{code}.png"), g["X"], g["Y"], g["WIDTH"],
-                              g["HEIGHT"])
+            area = lambda: (g["X"], g["Y"], g["WIDTH"], g["HEIGHT"])  # noqa: E731
+            # A box just mapped may not be painted yet: all one colour.
+            wait_until(lambda: len(set(screen.pixels(*area()))) > 2, 15, "the box painted")
+            screen.settled_screenshot(os.path.join(args.artifacts, f"options{number}.png"), area)
             screen.click(g["X"] + g["WIDTH"] // 2, g["Y"] + g["HEIGHT"] // 2)
             screen.wait_focus("^KorvaneSetup$")
             screen.key("Return")
             check(program.wait(30) == code, f"{options}: exit code {code}")
+            # Before the next: a box that is going could be taken for its.
+            wait_until(lambda: not screen.windows_named("^KorvaneSetup$"), 30, "the box gone")
         finally:
             program.kill()
     check(standin.paths() == [], "nothing was asked of the services")

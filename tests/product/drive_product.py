@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from setup_window import (FINISH, START_NOW, Setup, forget_installed_product, fresh_folder, registry,  # noqa: E402
                           start_installation)
 from standin import Standin  # noqa: E402
-from xdrive import Failure, Program, Screen, bed_environment, check, run_case, wait_until  # noqa: E402
+from xdrive import Failure, Program, Screen, bed_environment, check, run_case, user_language, wait_until  # noqa: E402
 
 PRODUCT_KEY = "HKLM\\Software\\Korvane"
 UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Korvane"
@@ -350,12 +350,12 @@ def case_outside_the_code_page(args, bed, standin):
     check_removed(args, bed, product)
 
 
-def answer_uninstaller(args, bed, what, shot, button):
+def answer_uninstaller(args, bed, what, shot, button, title=UNINSTALL_TITLE):
     """Waits for the uninstaller's box (`what` names it), saves it as `shot`
     and presses `button`. The shot is taken once the box has settled on the
     screen, which is also when it takes a click (a box just mapped may not
     yet: seen once, on a busy machine)."""
-    box = wait_until(lambda: bed.screen.windows_named(UNINSTALL_TITLE), 60, what)[0]
+    box = wait_until(lambda: bed.screen.windows_named(title), 60, what)[0]
     bed.shot(box, os.path.join(args.artifacts, shot))
     bed.click_from_bottom_centre(box, button)
 
@@ -394,6 +394,23 @@ def case_uninstall_asks_first(args, bed, standin):
         first.kill()
         if second:
             second.kill()
+
+
+def case_uninstall_in_german(args, bed, standin):
+    """On a German Windows the uninstaller asks and tells in German."""
+    _, product, uninstaller = installed_into(args, bed, standin, "Korvane Deinstallation")
+    german = user_language(args.build, bed.env, "de_DE.UTF-8")
+    title = "^Korvane-Deinstallation$"
+    program = Program(args.build, uninstaller, env=german)
+    try:
+        answer_uninstaller(args, bed, "the question", "1-frage.png", YES, title)
+        check(program.wait(120) == 0, "the uninstaller ended with 0")
+        answer_uninstaller(args, bed, "the summary", "2-zusammenfassung.png", OK, title)
+        wait_until(lambda: not bed.screen.windows_named(title), 30, "the summary to close")
+        wait_until(lambda: not bed.uninstaller_copies(), 30, "the uninstaller's copy to go")
+        check_removed(args, bed, product)
+    finally:
+        program.kill()
 
 
 def uninstall_string(args, bed):
