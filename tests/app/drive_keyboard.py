@@ -437,7 +437,7 @@ def case_accessible_tree_in_german(args, bed, standin, workdir):
         check(tree["self"]["name"] == "Korvane-Setup", f"the window's name: {tree['self']}")
         told = [(c["name"], c["action"]) for c in tree["children"]]
         check(told == [("Minimieren", "Drücken"), ("Schließen", "Drücken"), ("INSTALLIEREN", "Drücken"),
-                       ("Mit „Installieren“ akzeptieren Sie ", None), ("den Lizenzvertrag", "Springen"),
+                       ("Mit »Installieren« akzeptieren Sie ", None), ("den Lizenzvertrag", "Springen"),
                        ("Installation anpassen", "Aktivieren")], f"the configuration page: {told}")
         host.click("btn_close")
         host.wait_dialog(QUIT, what="the question")
