@@ -470,11 +470,14 @@ def case_options_box(args, env, standin):
         program = Program(args.build, [args.program, *options], env=env)
         try:
             box = wait_until(lambda: screen.windows_named("^KorvaneSetup$"), 60, f"the box of {options}")[0]
-            g = screen.geometry(box)
-            area = lambda: (g["X"], g["Y"], g["WIDTH"], g["HEIGHT"])  # noqa: E731
-            # A box just mapped may not be painted yet: all one colour.
-            wait_until(lambda: len(set(screen.pixels(*area()))) > 2, 15, "the box painted")
+            # Where the box is now: one just mapped may still move, and not
+            # be painted yet (all one colour).
+            def area():
+                g = screen.geometry(box)
+                return (g["X"], g["Y"], g["WIDTH"], g["HEIGHT"]) if g else None
+            wait_until(lambda: area() and len(set(screen.pixels(*area()))) > 2, 30, "the box painted")
             screen.settled_screenshot(os.path.join(args.artifacts, f"options{number}.png"), area)
+            g = screen.geometry(box)
             screen.click(g["X"] + g["WIDTH"] // 2, g["Y"] + g["HEIGHT"] // 2)
             screen.wait_focus("^KorvaneSetup$")
             screen.key("Return")
