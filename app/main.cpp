@@ -57,14 +57,7 @@ std::unique_ptr<LogSink> openLog(const SetupOptions& options, const LogLine& ear
     early(formatted("no log folder: %s (Win32 error %lld)", made.text.c_str(), static_cast<long long>(made.cause)));
     return nullptr;
   }
-  SYSTEMTIME now = {};
-  GetLocalTime(&now);
-  char date[16];
-  formatInto(date, sizeof date, "%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
-  std::string name;
-  std::unique_ptr<LogSink> made = newLogFile(folder, date, &name);
-  removeOldLogs(folder, name);
-  return made;
+  return newLogOfToday(folder);
 }
 
 // Who runs where: what support asks first.
@@ -96,7 +89,16 @@ void describeRun(RunLog& log, const std::string& commandLine, RedirectionTrust t
 }
 
 // An installation into `folder` (UTF-8) without a window: its exit code.
-int installSilently(RunLog& log, const std::string& folder) {
+// A folder that /D= names and that is not there yet is made, as deployment
+// tools expect of an installer.
+int installSilently(RunLog& log, const std::string& folder, bool named) {
+  if (named && !pathExists(folder)) {
+    const Result made = makeFolders(folder);
+    log.line(made.ok() ? formatted("made the folder %s", folder.c_str())
+                       : formatted("the folder cannot be made: %s (Win32 error %lld)", made.text.c_str(),
+                                   static_cast<long long>(made.cause)));
+    if (!made.ok()) return kUnusable;
+  }
   const Result usable = checkInstallFolder(folder, log.lineFunction());
   if (!usable.ok()) {
     log.line(formatted("the folder cannot be used: %s (Win32 error %lld)", usable.text.c_str(),
@@ -183,7 +185,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
   if (options.silent) {
     const std::string folder = options.folder.empty() ? proposedInstallFolder() : options.folder;
     log.line(formatted("silent installation into %s", folder.c_str()));
-    return ended(log, installSilently(log, folder));
+    return ended(log, installSilently(log, folder, !options.folder.empty()));
   }
 
   // S_FALSE (already initialised) is a success too.

@@ -1,6 +1,7 @@
 // The product's fixed texts, and where its files go. Portable.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "base/settings.h"
@@ -38,4 +39,9 @@ struct ProductRegistration {
   // The uninstaller the uninstall entry names; empty: the one in the product
   // folder.
   std::string uninstaller;
+  // What Apps & features shows: the day of the installation ("yyyymmdd",
+  // local time) and the product folder's size as installed, in KB. Empty
+  // and 0 are not written.
+  std::string installDate;
+  uint32_t estimatedSizeKb = 0;
 };

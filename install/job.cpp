@@ -239,7 +239,7 @@ void Run::installed() {
   // The uninstaller to name is the steps' to keep.
   const ProductRegistration registration{request_.chosenFolder,       request_.product.name,
                                          outcome_.version,            request_.product.publisher,
-                                         request_.product.helpLink, {}};
+                                         request_.product.helpLink, {}, {}, 0};
   if (ended(InstallStep::kRegistration, steps_.registerProduct(registration)).ok()) {
     steps_.pause(kUninstallEntryPauseMs);
   }

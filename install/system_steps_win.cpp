@@ -543,6 +543,10 @@ Result SystemSteps::createLinks(const std::string& program, const std::string& n
 
 Result SystemSteps::registerProduct(const ProductRegistration& registration) {
   ProductRegistration written = registration;
+  const std::string productFolder = productFolderOf(registration.chosenFolder);
+  written.installDate = localDate();
+  // Rounded up, as Apps & features shows whole KB.
+  written.estimatedSizeKb = static_cast<uint32_t>(std::min<uint64_t>((bytesUnder(productFolder) + 1023) / 1024, MAXDWORD));
   std::string why;
   written.uninstaller = keepUninstaller(productFolderOf(registration.chosenFolder), why);
   if (written.uninstaller.empty()) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "log/log_names.h"
 #include "log/run_log.h"
 
 // A new file logFileName(date, NNN) in `folder` (ending in a separator), NNN
@@ -11,12 +12,19 @@
 // always has the highest number, also once older ones are gone), `made` its
 // name. Made new, never over or through anything at its name. Null when
 // none can be made.
-std::unique_ptr<LogSink> newLogFile(const std::string& folder, const std::string& date, std::string* made = nullptr);
+// `program` names whose logs these are (log_names.h).
+std::unique_ptr<LogSink> newLogFile(const std::string& folder, const std::string& date, std::string* made = nullptr,
+                                    std::string_view program = kSetupLogs);
+
+// A run's new log in `folder` (ending in a separator), named for today's
+// local date (newLogFile), the oldest of `program`'s beyond the newest
+// kKeptLogs deleted (removeOldLogs). Null when none can be made.
+std::unique_ptr<LogSink> newLogOfToday(const std::string& folder, std::string_view program = kSetupLogs);
 
 // Deletes the installer's logs in `folder` past the newest kKeptLogs
 // (logsToRemove), each through a handle that does not follow a link; never
 // `current`, the run's own.
-void removeOldLogs(const std::string& folder, const std::string& current = {});
+void removeOldLogs(const std::string& folder, const std::string& current = {}, std::string_view program = kSetupLogs);
 
 // The file `path` (as /LOG= names it), opened without following a link and
 // made when missing, then emptied through that handle; never deleted or

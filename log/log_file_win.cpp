@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/formatted.h"
 #include "base/wide_text.h"
 #include "base/win_handles.h"
 #include "log/log_names.h"
@@ -59,11 +60,11 @@ std::string openedPathOf(HANDLE file) {
   return length > 0 && length < MAX_PATH * 2 ? toUtf8(std::wstring_view(buffer, length)) : std::string();
 }
 
-// The installer's logs in `folder` (ending in a separator), by name.
-std::vector<std::string> logsIn(const std::wstring& folder) {
+// `program`'s logs in `folder` (ending in a separator), by name.
+std::vector<std::string> logsIn(const std::wstring& folder, std::string_view program) {
   std::vector<std::string> names;
   WIN32_FIND_DATAW entry{};
-  const ScopedFind find(FindFirstFileW((folder + L"KorvaneSetup *.log").c_str(), &entry));
+  const ScopedFind find(FindFirstFileW((folder + toWide(CP_UTF8, program) + L" *.log").c_str(), &entry));
   if (!find) return names;
   do {
     if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(toUtf8(entry.cFileName));
@@ -73,13 +74,14 @@ std::vector<std::string> logsIn(const std::wstring& folder) {
 
 }  // namespace
 
-std::unique_ptr<LogSink> newLogFile(const std::string& folder, const std::string& date, std::string* made) {
+std::unique_ptr<LogSink> newLogFile(const std::string& folder, const std::string& date, std::string* made,
+                                    std::string_view program) {
   const std::wstring wide = toWide(CP_UTF8, folder);
   if (wide.empty()) return nullptr;
-  const int first = highestLogNumber(logsIn(wide), date) + 1;
+  const int first = highestLogNumber(logsIn(wide, program), date, program) + 1;
   // Another run may take a number at the same moment: the next one, then.
   for (int number = first; number < first + 100; ++number) {
-    const std::string name = logFileName(date, number);
+    const std::string name = logFileName(date, number, program);
     const std::wstring path = toWide(CP_UTF8, folder + name);
     if (path.empty()) return nullptr;
     if (ScopedHandle file = createNew(path)) {
@@ -91,16 +93,27 @@ std::unique_ptr<LogSink> newLogFile(const std::string& folder, const std::string
   return nullptr;
 }
 
-void removeOldLogs(const std::string& folder, const std::string& current) {
+void removeOldLogs(const std::string& folder, const std::string& current, std::string_view program) {
   const std::wstring wide = toWide(CP_UTF8, folder);
   if (wide.empty()) return;
-  for (const std::string& name : logsToRemove(logsIn(wide))) {
+  for (const std::string& name : logsToRemove(logsIn(wide, program), kKeptLogs, program)) {
     if (name == current) continue;
     const ScopedHandle file(CreateFileW((wide + toWide(CP_UTF8, name)).c_str(), DELETE | FILE_READ_ATTRIBUTES,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (file) deleteThrough(file.get());
   }
+}
+
+std::unique_ptr<LogSink> newLogOfToday(const std::string& folder, std::string_view program) {
+  SYSTEMTIME now = {};
+  GetLocalTime(&now);
+  char date[16];
+  formatInto(date, sizeof date, "%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
+  std::string name;
+  std::unique_ptr<LogSink> made = newLogFile(folder, date, &name, program);
+  removeOldLogs(folder, name, program);
+  return made;
 }
 
 std::unique_ptr<LogSink> logFileAt(const std::string& path, std::string& why) {

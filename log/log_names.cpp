@@ -10,15 +10,18 @@
 
 namespace {
 
-constexpr std::string_view kPrefix = "KorvaneSetup ";
 constexpr std::string_view kSuffix = ".log";
 
-// The date and number of one of our names; false for any other name.
-bool readLogName(std::string_view name, std::string& date, int& number) {
+// The date and number of one of `program`'s names; false for any other name.
+bool readLogName(std::string_view name, std::string_view program, std::string& date, int& number) {
   // "KorvaneSetup 2027-01-02 #001.log"
-  if (name.size() < kPrefix.size() + 10 + 2 + 1 + kSuffix.size()) return false;
-  if (name.substr(0, kPrefix.size()) != kPrefix || name.substr(name.size() - kSuffix.size()) != kSuffix) return false;
-  const std::string_view rest = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+  const size_t prefix = program.size() + 1;
+  if (name.size() < prefix + 10 + 2 + 1 + kSuffix.size()) return false;
+  if (name.substr(0, program.size()) != program || name[program.size()] != ' ' ||
+      name.substr(name.size() - kSuffix.size()) != kSuffix) {
+    return false;
+  }
+  const std::string_view rest = name.substr(prefix, name.size() - prefix - kSuffix.size());
   const std::string_view day = rest.substr(0, 10);
   for (size_t i = 0; i < day.size(); ++i) {
     const bool dash = i == 4 || i == 7;
@@ -34,23 +37,24 @@ bool readLogName(std::string_view name, std::string& date, int& number) {
 
 }  // namespace
 
-std::string logFileName(const std::string& date, int number) {
-  char name[64];
-  formatInto(name, sizeof name, "KorvaneSetup %s #%03d.log", date.c_str(), number);
+std::string logFileName(const std::string& date, int number, std::string_view program) {
+  char name[96];
+  formatInto(name, sizeof name, "%.*s %s #%03d.log", static_cast<int>(program.size()), program.data(), date.c_str(),
+             number);
   return name;
 }
 
-int highestLogNumber(const std::vector<std::string>& names, const std::string& date) {
+int highestLogNumber(const std::vector<std::string>& names, const std::string& date, std::string_view program) {
   int highest = 0;
   for (const std::string& name : names) {
     std::string day;
     int number = 0;
-    if (readLogName(name, day, number) && day == date && number > highest) highest = number;
+    if (readLogName(name, program, day, number) && day == date && number > highest) highest = number;
   }
   return highest;
 }
 
-std::vector<std::string> logsToRemove(const std::vector<std::string>& names, size_t keep) {
+std::vector<std::string> logsToRemove(const std::vector<std::string>& names, size_t keep, std::string_view program) {
   struct Log {
     std::string date;
     int number;
@@ -59,7 +63,7 @@ std::vector<std::string> logsToRemove(const std::vector<std::string>& names, siz
   std::vector<Log> logs;
   for (const std::string& name : names) {
     Log log{{}, 0, &name};
-    if (readLogName(name, log.date, log.number)) logs.push_back(std::move(log));
+    if (readLogName(name, program, log.date, log.number)) logs.push_back(std::move(log));
   }
   std::sort(logs.begin(), logs.end(), [](const Log& a, const Log& b) {
     return a.date != b.date ? a.date > b.date : a.number > b.number;

@@ -7,19 +7,25 @@
 #include <string_view>
 #include <vector>
 
-// How many of the installer's own logs stay in its log folder: the newest.
+// How many of a program's own logs stay in the log folder: the newest.
 inline constexpr size_t kKeptLogs = 30;
 
-// "KorvaneSetup <date> #NNN.log", the run's log in the installer's folder.
-std::string logFileName(const std::string& date, int number);
+// The programs whose logs share the folder, each numbering its own.
+inline constexpr std::string_view kSetupLogs = "KorvaneSetup";
+inline constexpr std::string_view kUninstallLogs = "KorvaneUninstall";
 
-// The highest number of the logs of `date` among `names`; 0 when there is
-// none.
-int highestLogNumber(const std::vector<std::string>& names, const std::string& date);
+// "<program> <date> #NNN.log", a run's log in the log folder.
+std::string logFileName(const std::string& date, int number, std::string_view program = kSetupLogs);
 
-// Of `names` (a folder's entries), the installer's logs past the newest
-// `keep`, by date and then number: what may go. Other names never do.
-std::vector<std::string> logsToRemove(const std::vector<std::string>& names, size_t keep = kKeptLogs);
+// The highest number of `program`'s logs of `date` among `names`; 0 when
+// there is none.
+int highestLogNumber(const std::vector<std::string>& names, const std::string& date,
+                     std::string_view program = kSetupLogs);
+
+// Of `names` (a folder's entries), `program`'s logs past the newest `keep`,
+// by date and then number: what may go. Other names never do.
+std::vector<std::string> logsToRemove(const std::vector<std::string>& names, size_t keep = kKeptLogs,
+                                      std::string_view program = kSetupLogs);
 
 // Whether `opened`, the path the system reports for what it opened
 // ("\\?\C:\..." or "\\?\UNC\server\share\..."), is `named` ("C:\..." or

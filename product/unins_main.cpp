@@ -44,12 +44,16 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/formatted.h"
+#include "base/log_line.h"
 #include "base/product.h"
 #include "base/wide_text.h"
 #include "base/win_handles.h"
 #include "language/language_choice.h"
 #include "language/text_table.h"
 #include "language/texts.h"
+#include "log/log_file.h"
+#include "log/run_log.h"
 #include "product/private_copy.h"
 #include "product/uninstall.h"
 #include "rollback/update_backup.h"
@@ -82,6 +86,7 @@ constexpr size_t kListedNames = 10;
 
 struct Options {
   bool silent = false;
+  LogLine log;  // the run's log, in the installer's log folder
   TextTable language{"en", {}, {}};  // what the boxes say
   std::string product;  // given to the copy only
   ScopedHandle parent;  // the first run, which ends once told
@@ -159,6 +164,7 @@ std::string ownPath() {
 }
 
 void tell(const Options& options, const std::string& text, UINT icon) {
+  if (options.log) options.log("told: " + text);
   // The copy that tells is no window's child: it asks for the front.
   if (!options.silent) {
     MessageBoxW(nullptr, wide(text).c_str(), wide(options.language.text(texts::kUninstallTitle)).c_str(),
@@ -214,6 +220,7 @@ bool stillOurs(const std::string& folder) {
 // has been said, when another holds the lock.
 bool installationRuns(const Options& options, const InstallationLock& lock) {
   if (lock.held()) return false;
+  if (options.log) options.log("an installation is running");
   tell(options, std::string(options.language.text(texts::kUninstallBusy)), MB_ICONWARNING);
   return true;
 }
@@ -252,6 +259,7 @@ Outcome handOver(const Options& options) {
   // Nothing of ours may keep the product folder busy.
   SetCurrentDirectoryW(toWide(CP_UTF8, temp).c_str());
   if (const Saying why = refusal(folder); !why.empty()) {
+    if (options.log) options.log("refused: " + why.english());
     tell(options, why.in(options.language), MB_ICONERROR);
     return Outcome::kCannotRun;
   }
@@ -335,6 +343,7 @@ Outcome removeProduct(Options& options) {
   if (installationRuns(options, lock)) return Outcome::kInstallationRunning;
   const std::string folder = withoutTrailingSeparators(options.product);
   if (const Saying why = refusal(folder); !why.empty()) {
+    if (options.log) options.log("refused: " + why.english());
     tell(options, why.in(options.language), MB_ICONERROR);
     return Outcome::kCannotRun;
   }
@@ -361,6 +370,10 @@ Outcome removeProduct(Options& options) {
   if (ours) RemoveDirectoryW(toWide(CP_UTF8, folder).c_str());  // only when nothing is left in it
   if (const std::string kept = keptFolder(); !kept.empty()) DeleteFileW(toWide(CP_UTF8, kept + kUninstallerName).c_str());
 
+  if (options.log) {
+    options.log(formatted("removed %d files, %d folders, %d links, %d registry keys from %s", removed.files,
+                          removed.folders, links, keys, folder.c_str()));
+  }
   std::string said = summary(options.language, folder, removed, links, keys);
   if (!ours) said += "\n\n" + fillText(options.language.text(texts::kNotOurs), {{"folder", folder}});
   tell(options, said, MB_ICONINFORMATION);
@@ -379,5 +392,16 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Options options = readOptions(argv != nullptr ? argc : 0, argv);
   LocalFree(argv);
   if (!options.silent) options.language = userLanguage();
-  return static_cast<int>(options.product.empty() ? handOver(options) : removeProduct(options));
+  // Each of the two runs (the first, and the copy that removes) has a log
+  // of its own beside the installer's.
+  std::string logs;
+  RunLog log(dataFolder(DataFolder::kLogs, logs).ok() ? newLogOfToday(logs, kUninstallLogs) : nullptr);
+  log.hideUserFolders(userFolders());
+  options.log = log.lineFunction();
+  log.line(formatted("KorvaneUninstall for %s %s, %s", productName, builtInProductVersion,
+                     options.product.empty() ? "the first run" : "the copy that removes"));
+  log.line("command line: " + toUtf8(GetCommandLineW()));
+  const Outcome outcome = options.product.empty() ? handOver(options) : removeProduct(options);
+  log.line(formatted("exit code %d", static_cast<int>(outcome)));
+  return static_cast<int>(outcome);
 }

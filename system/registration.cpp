@@ -81,6 +81,18 @@ Result writeTexts(const std::string& keyPath,
   return Result::success();
 }
 
+Result writeNumbers(const std::string& keyPath, std::initializer_list<std::pair<const char*, DWORD>> values) {
+  LONG error = ERROR_SUCCESS;
+  const ScopedKey key = openOrCreateKey(keyPath, &error);
+  if (!key) return registryFailure(formatted("cannot open or create HKLM\\%s", keyPath.c_str()), error);
+  for (const auto& [name, number] : values) {
+    const LONG set = RegSetValueExW(key.get(), toWide(CP_UTF8, name).c_str(), 0, REG_DWORD,
+                                    reinterpret_cast<const BYTE*>(&number), sizeof number);
+    if (set != ERROR_SUCCESS) return registryFailure(formatted("cannot set %s\\%s", keyPath.c_str(), name), set);
+  }
+  return Result::success();
+}
+
 // Brings the key into being. The creation asks for no access beyond the view;
 // its handle is closed at once and the key reopened for writing.
 LONG createKey(const std::string& keyPath) {
@@ -120,13 +132,24 @@ Result writeProductRegistration(const ProductRegistration& registration) {
   // with blanks ("C:\Program Files (x86)\...") would first try C:\Program.exe.
   const std::string uninstaller =
       "\"" + (registration.uninstaller.empty() ? folder + "\\" + kUninstallerName : registration.uninstaller) + "\"";
-  return writeTexts(kUninstallKey, {{"DisplayName", registration.name},
-                                    {"UninstallString", uninstaller},
-                                    {"DisplayIcon", productProgramOf(folder)},
-                                    {"Publisher", registration.publisher},
-                                    {"HelpLink", registration.helpLink},
-                                    {"DisplayVersion", registration.version},
-                                    {"InstallLocation", folder}});
+  written = writeTexts(kUninstallKey, {{"DisplayName", registration.name},
+                                       {"UninstallString", uninstaller},
+                                       {"QuietUninstallString", uninstaller + " /S"},
+                                       {"DisplayIcon", productProgramOf(folder)},
+                                       {"Publisher", registration.publisher},
+                                       {"HelpLink", registration.helpLink},
+                                       {"URLInfoAbout", registration.helpLink},
+                                       {"DisplayVersion", registration.version},
+                                       {"InstallLocation", folder}});
+  if (written.ok() && !registration.installDate.empty()) {
+    written = writeTexts(kUninstallKey, {{"InstallDate", registration.installDate}});
+  }
+  // Neither a change nor a repair: a new run of the installer is both.
+  if (written.ok()) written = writeNumbers(kUninstallKey, {{"NoModify", 1}, {"NoRepair", 1}});
+  if (written.ok() && registration.estimatedSizeKb != 0) {
+    written = writeNumbers(kUninstallKey, {{"EstimatedSize", registration.estimatedSizeKb}});
+  }
+  return written;
 }
 
 ScopedKey openOrCreateKey(const std::string& keyPath, LONG* error) {

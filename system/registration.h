@@ -21,8 +21,12 @@
 int readProductRegistration(std::string& folder, std::string& version);
 
 // Writes the product key ("InstallDir", "Version", "AllUser") and then the
-// uninstall entry from `registration`, every value REG_SZ with its NUL
-// counted, in that order; other values of the keys stay. The folders are
+// uninstall entry from `registration`: DisplayName, UninstallString and
+// QuietUninstallString (the same with " /S"), DisplayIcon, Publisher,
+// HelpLink and URLInfoAbout (the maker's site), DisplayVersion,
+// InstallLocation, InstallDate (when known), every text REG_SZ with its NUL
+// counted; then NoModify and NoRepair (1) and EstimatedSize (KB, when known)
+// as REG_DWORD. Other values of the keys stay. The folders are
 // joined to the chosen folder as it is. Fails with kRegistry (the Win32
 // error beneath) at the first key that cannot be opened or created, or
 // value that cannot be set; what was written before stays.

@@ -200,3 +200,65 @@ std::string installedFontFace(std::string_view faces) {
   if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return std::string();
   return fromWide(CP_UTF8, metrics.lfMessageFont.lfFaceName);
 }
+
+uint64_t bytesUnder(const std::string& folder) {
+  uint64_t total = 0;
+  std::vector<std::wstring> pending{toWide(CP_UTF8, folder)};
+  while (!pending.empty()) {
+    const std::wstring current = std::move(pending.back());
+    pending.pop_back();
+    WIN32_FIND_DATAW entry{};
+    const ScopedFind find(FindFirstFileExW((current + L"\\*").c_str(), FindExInfoBasic, &entry,
+                                           FindExSearchNameMatch, nullptr, 0));
+    if (!find) continue;
+    do {
+      const std::wstring_view name = entry.cFileName;
+      if (name == L"." || name == L"..") continue;
+      if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) continue;
+      if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        pending.push_back(current + L"\\" + entry.cFileName);
+      } else {
+        total += (uint64_t{entry.nFileSizeHigh} << 32) | entry.nFileSizeLow;
+      }
+    } while (FindNextFileW(find.get(), &entry));
+  }
+  return total;
+}
+
+std::string localDate() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  char date[16] = {};
+  std::snprintf(date, sizeof date, "%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+  return date;
+}
+
+Result makeFolders(const std::string& folder) {
+  const std::wstring path = toWide(CP_UTF8, folder);
+  // Past the root: "C:\" or "\\server\share\".
+  size_t at = 3;
+  if (path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\') {
+    at = path.find(L'\\', 2);
+    at = at == std::wstring::npos ? path.size() : path.find(L'\\', at + 1);
+    at = at == std::wstring::npos ? path.size() : at + 1;
+  }
+  while (at <= path.size()) {
+    size_t end = path.find(L'\\', at);
+    if (end == std::wstring::npos) end = path.size();
+    const std::wstring part = path.substr(0, end);
+    if (end > at && !CreateDirectoryW(part.c_str(), nullptr)) {
+      const DWORD error = GetLastError();
+      const DWORD attributes = GetFileAttributesW(part.c_str());
+      if (error != ERROR_ALREADY_EXISTS || attributes == INVALID_FILE_ATTRIBUTES) {
+        return Result::failure(ErrorCode::kFileSystem, "cannot make " + fromWide(CP_UTF8, part), ErrorSource::kWin32,
+                               error);
+      }
+      if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return Result::failure(ErrorCode::kFileSystem, fromWide(CP_UTF8, part) + " is a file", ErrorSource::kWin32,
+                               ERROR_DIRECTORY);
+      }
+    }
+    at = end + 1;
+  }
+  return Result::success();
+}

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "base/user_folders.h"
 
 // True when a file or folder `path` exists (drive roots included).
@@ -72,3 +73,16 @@ std::vector<std::string> preferredUiLanguages();
 // that the system has a font of; the face of the system's message font when
 // it has none of them.
 std::string installedFontFace(std::string_view faces);
+
+// The bytes of every file under `folder`, its subfolders' included; links
+// and junctions are not followed (a file behind one is not ours to count).
+uint64_t bytesUnder(const std::string& folder);
+
+// Today's local date as "yyyymmdd".
+std::string localDate();
+
+// Makes `folder` (absolute: "C:\..." or "\\server\share\..."), its missing
+// parents first, each with the rights its parent passes on. Succeeds when
+// it is a folder at the end; fails with the Win32 error of the first part
+// that could not be made, or ERROR_DIRECTORY where a file stands in the way.
+Result makeFolders(const std::string& folder);

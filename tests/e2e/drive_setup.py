@@ -152,13 +152,15 @@ def case_silent_installation(args, env, standin):
 
 def case_silent_failures(args, env, standin):
     folder, folder_win = fresh_folder(env, "Korvane Silent Failures")
+    open(os.path.join(folder, "a file"), "w").close()
     log_path, log_win = fresh_folder(env, "Korvane Silent Failure Logs")
     cases = [
         # scenario, options after /S, exit code, a line the log must hold
         ("package=reset&after=0&times=1000", ["/D=" + folder_win], 1, "step download: transfer failed"),
         ("package=not_found", ["/D=" + folder_win], 2, "package refused: not a ZIP archive"),
         ("", ["/D=Korvane"], 3, "options: /D= needs an absolute folder"),
-        ("", ["/D=" + folder_win + "\\missing"], 3, "the folder cannot be used: the folder does not exist"),
+        # A folder /D= names is made, but not where a file stands.
+        ("", ["/D=" + folder_win + "\\a file\\Apps"], 3, "the folder cannot be made: "),
         ("", ["/Quiet"], 3, "options: unknown option /Quiet"),
         ("", ["/LANG=xx"], 3, "options: /LANG=xx is not one of this installer's languages: en, zh-CN, zh-TW, ja, ko, "
                               "de, fr, es, pt-BR, ru"),
@@ -211,11 +213,26 @@ def case_chinese_user(args, env, standin):
 
 
 def case_japanese_user_and_the_guide(args, env, standin):
-    """A Japanese user's failed installation: the services hear "ja"; the
-    maker's site has no guide page in Japanese, so the English one opens."""
+    """A Japanese user installs, the services told "ja"; then a failed
+    installation opens the English guide page, as the maker's site has none
+    in Japanese."""
     env = user_language(args.build, env, "ja_JP.UTF-8")
     artifacts = args.artifacts
     folder, folder_win = fresh_folder(env, "Korvane Japanese User")
+    setup = Setup(args, env)
+    try:
+        start_installation(setup, folder_win, os.path.join(artifacts, "installed"))
+        setup.wait_height(339, 180)
+        setup.settled_shot(os.path.join(artifacts, "installed", "4-finish.png"))
+        check(os.path.exists(os.path.join(folder, "Korvane", "Korvane.exe")), "Korvane.exe installed")
+        wait_until(lambda: "/install_end" in standin.paths(), 60, "the end report")
+    finally:
+        setup.program.kill()
+    told_language(standin, "ja")
+
+    standin.reset()
+    forget_installed_product(args.build, env)
+    folder, folder_win = fresh_folder(env, "Korvane Japanese Failure")
     standin.scenario("package=not_found")
     browser_log = os.path.join(args.build, "tests", "support", "fakebrowser.log")
     before = len(open(browser_log).read().splitlines()) if os.path.exists(browser_log) else 0

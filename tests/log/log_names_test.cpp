@@ -35,6 +35,16 @@ TEST(LogNames, TheOldestGoByDateThenNumberAndNothingElseEver) {
   EXPECT_EQ(gone.back(), logFileName("2027-01-02", 1));
 }
 
+TEST(LogNames, EachProgramNumbersAndKeepsItsOwn) {
+  EXPECT_EQ(logFileName("2027-01-02", 3, kUninstallLogs), "KorvaneUninstall 2027-01-02 #003.log");
+  const std::vector<std::string> names = {"KorvaneSetup 2027-01-02 #009.log", "KorvaneUninstall 2027-01-02 #002.log",
+                                          "KorvaneUninstall 2027-01-01 #005.log", "KorvaneUninstaller 2027-01-02 #7.log"};
+  EXPECT_EQ(highestLogNumber(names, "2027-01-02", kUninstallLogs), 2);
+  EXPECT_EQ(highestLogNumber(names, "2027-01-02"), 9);
+  EXPECT_EQ(logsToRemove(names, 1, kUninstallLogs), std::vector<std::string>{"KorvaneUninstall 2027-01-01 #005.log"});
+  EXPECT_TRUE(logsToRemove(names, 1).empty()) << "the installer's own one stays";
+}
+
 TEST(OpenedPath, OnlyThePathNamedAsTheSystemReportsIt) {
   const struct {
     const char* named;

@@ -9,10 +9,12 @@ windows, the stand-in's record, and screenshots of what was shown.
         --package-b B.zip --version-b B --standin-port PORT --https-port PORT
         --artifacts DIR
 """
+import datetime
 import json
 import os
 import pwd
 import re
+import shutil
 import subprocess
 import sys
 import urllib.parse
@@ -438,6 +440,54 @@ def case_uninstall_entry_names_the_kept_copy(args, bed, standin):
     check(bed.snapshot(product_top) == users, f"only the user's files left: {sorted(bed.snapshot(product_top))}")
 
 
+def folder_kb(folder):
+    total = 0
+    for top, _, files in os.walk(folder):
+        total += sum(os.path.getsize(os.path.join(top, name)) for name in files)
+    return (total + 1023) // 1024
+
+
+def case_deployment(args, bed, standin):
+    """As a deployment tool installs and removes Korvane: /S /D= into folders
+    that are not there yet, blanks in their names; the uninstall entry as
+    Apps & features, winget and Intune read it; QuietUninstallString run as
+    it stands; the uninstaller's exit codes and logs."""
+    top, top_win = fresh_folder(bed.env, "Korvane Deploy")
+    shutil.rmtree(top)
+    folder_win = top_win + "\\Two Levels\\Apps"
+    standin.scenario(f"getversion=accepted&version={args.version}")
+    bed.install(folder_win)
+    product = os.path.join(top, "Two Levels", "Apps", "Korvane")
+    check(os.path.exists(os.path.join(product, "Korvane.exe")), "installed into the folders made for it")
+
+    entry = registry(args, bed.env, UNINSTALL_KEY)
+    uninstall = entry.get("UninstallString", "")
+    check(entry.get("QuietUninstallString") == uninstall + " /S", f"QuietUninstallString: {entry}")
+    check(entry.get("URLInfoAbout") == entry.get("HelpLink") and entry.get("URLInfoAbout"), f"URLInfoAbout: {entry}")
+    check(entry.get("InstallDate") == datetime.date.today().strftime("%Y%m%d"), f"InstallDate: {entry}")
+    check(entry.get("NoModify") == "0x1" and entry.get("NoRepair") == "0x1", f"NoModify, NoRepair: {entry}")
+    size = int(entry.get("EstimatedSize", "0"), 16)
+    check(abs(size - folder_kb(product)) <= 4, f"EstimatedSize {size} KB, the folder {folder_kb(product)} KB")
+
+    # As it stands: the program in quotes, then its switch.
+    program, switch = re.fullmatch(r'"([^"]+)" (/S)', entry["QuietUninstallString"]).groups()
+    logs = os.path.join(bed.drive_c, bed.data_folder, "Logs")
+    before = set(os.listdir(logs))
+    check(Program(args.build, [program, switch], env=bed.env).wait(120) == 0, "the quiet uninstall ended with 0")
+    wait_until(lambda: not bed.uninstaller_copies(), 30, "the uninstaller's copy to go")
+    check_removed(args, bed, product)
+    check(not os.path.exists(product), "the product folder removed")
+    new = sorted(set(os.listdir(logs)) - before)
+    check(len(new) == 2 and all(re.fullmatch(r"KorvaneUninstall \d{4}-\d\d-\d\d #\d{3}\.log", n) for n in new),
+          f"a log of each run of the uninstaller: {new}")
+    for name in new:
+        with open(os.path.join(logs, name), encoding="utf-8") as f:
+            check(f.read().rstrip().endswith("exit code 0"), f"{name} ends with its exit code")
+
+    # An uninstaller beside no installation cannot run.
+    check(Program(args.build, [args.uninstaller, "/S"], env=bed.env).wait(60) == 2, "exit code 2 beside nothing")
+
+
 def case_uninstall_waits_for_an_installation(args, bed, standin):
     """While an installer runs (its window open: it holds the installation
     lock), the uninstaller changes nothing: with /S it ends with 4, with its
@@ -479,6 +529,7 @@ def case_uninstall_leaves_a_folder_no_longer_ours(args, bed, standin):
 def arguments(parser):
     parser.add_argument("--program", required=True, help="KorvaneSetup.exe")
     parser.add_argument("--setup", required=True, help="KorvaneSetup.exe")
+    parser.add_argument("--uninstaller", required=True, help="the package's unins000.exe, as built")
     parser.add_argument("--package", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--package-b", required=True)

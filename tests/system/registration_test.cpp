@@ -39,7 +39,7 @@ class ProductKeys : public ::testing::Test {
   // What an installation into `folder` that the service announced `version`
   // for writes.
   static Result write(const std::string& folder, const std::string& version) {
-    return writeProductRegistration({folder, productName, version, productPublisher, productHelpLink, {}});
+    return writeProductRegistration({folder, productName, version, productPublisher, productHelpLink, {}, {}, 0});
   }
 
   // From both views: keys in the 64-bit one would be left by a broken build.
@@ -70,9 +70,11 @@ TEST_F(ProductKeys, WritesEveryValueAsTextIntoTheThirtyTwoBitView) {
        {{"InstallDir", "C:\\Program Files (x86)"}, {"Version", "9.3.4"}, {"AllUser", "1"}},
        {{"DisplayName", "Korvane"},
         {"UninstallString", "\"C:\\Program Files (x86)\\Korvane\\unins000.exe\""},
+        {"QuietUninstallString", "\"C:\\Program Files (x86)\\Korvane\\unins000.exe\" /S"},
         {"DisplayIcon", "C:\\Program Files (x86)\\Korvane\\Korvane.exe"},
         {"Publisher", "Tenbrook Technology Co., Ltd"},
         {"HelpLink", settings::makerSite},
+        {"URLInfoAbout", settings::makerSite},
         {"DisplayVersion", "9.3.4"},
         {"InstallLocation", "C:\\Program Files (x86)\\Korvane"}}},
       // A root keeps its backslash, and the version check may have left the
@@ -107,6 +109,25 @@ TEST_F(ProductKeys, WritesEveryValueAsTextIntoTheThirtyTwoBitView) {
     EXPECT_EQ(folder, c.folder);
     EXPECT_EQ(version, c.version);
   }
+}
+
+TEST_F(ProductKeys, WritesWhatAppsAndFeaturesShowsAndDeploymentToolsRead) {
+  const auto number = [](DWORD value) {
+    return StoredValue{REG_DWORD, std::string(reinterpret_cast<const char*>(&value), sizeof value)};
+  };
+  const ProductRegistration registration{"E:\\Apps", productName,    "9.3.4", productPublisher,
+                                         productHelpLink, {},        "20270102", 6215};
+  ASSERT_TRUE(writeProductRegistration(registration).ok());
+  EXPECT_EQ(uninstall("InstallDate"), storedText("20270102"));
+  EXPECT_EQ(uninstall("EstimatedSize"), number(6215));
+  EXPECT_EQ(uninstall("NoModify"), number(1));
+  EXPECT_EQ(uninstall("NoRepair"), number(1));
+  // Not known: not written, nor any value left by an earlier one.
+  removeKeys();
+  ASSERT_TRUE(write("E:\\Apps", "9.3.4").ok());
+  EXPECT_EQ(uninstall("InstallDate"), std::nullopt);
+  EXPECT_EQ(uninstall("EstimatedSize"), std::nullopt);
+  EXPECT_EQ(uninstall("NoModify"), number(1));
 }
 
 TEST_F(ProductKeys, AFolderOutsideTheCodePageIsRecordedAsItself) {
