@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/formatted.h"
 #include "base/wide_text.h"
 #include "base/win_handles.h"
 #include "system/desktop_user.h"
@@ -229,7 +230,7 @@ std::string localDate() {
   SYSTEMTIME now{};
   GetLocalTime(&now);
   char date[16] = {};
-  std::snprintf(date, sizeof date, "%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+  formatInto(date, sizeof date, "%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
   return date;
 }
 
