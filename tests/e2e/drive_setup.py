@@ -97,6 +97,15 @@ def case_failed_installation(args, env, standin):
         setup.program.kill()
 
 
+def unusable_folder(env):
+    """A /D= that ends a silent run with 3 before anything is installed: a
+    folder below a file, which cannot be made."""
+    blocker = os.path.join(env["WINEPREFIX"], "drive_c", "Korvane not a folder")
+    if not os.path.isfile(blocker):
+        open(blocker, "w").close()
+    return "/D=C:\\Korvane not a folder\\Apps"
+
+
 def silent(args, env, *options, timeout=180):
     """KorvaneSetup.exe with `options`, without a window: its exit code."""
     return Program(args.build, [args.program, *options], env=env).wait(timeout)
@@ -283,8 +292,8 @@ def case_default_log(args, env, standin):
     with open(os.path.join(logs, "notes.txt"), "w") as f:
         f.write("not a log")
     before = set(os.listdir(logs))
-    check(silent(args, env, "/S", "/D=C:\\nowhere at all") == 3, "exit code 3")
-    check(silent(args, env, "/S", "/D=C:\\nowhere at all") == 3, "exit code 3 again")
+    check(silent(args, env, "/S", unusable_folder(env)) == 3, "exit code 3")
+    check(silent(args, env, "/S", unusable_folder(env)) == 3, "exit code 3 again")
     now = set(os.listdir(logs))
     made = sorted(n for n in now - before if n.startswith("KorvaneSetup "))
     check(len(made) == 2 and made[0].endswith(".log") and made[0] != made[1], f"two new logs: {made}")
@@ -356,7 +365,7 @@ def case_log_option_refuses_links(args, env, standin):
     plain = os.path.join(folder, "plain.log")
     with open(plain, "w") as f:
         f.write("x" * 100000)
-    check(silent(args, env, "/S", "/LOG=" + folder_win + "\\plain.log", "/D=C:\\nowhere at all") == 3, "exit 3")
+    check(silent(args, env, "/S", "/LOG=" + folder_win + "\\plain.log", unusable_folder(env)) == 3, "exit 3")
     lines = log_lines(plain)
     check(lines[0].startswith("KorvaneSetup for Korvane") and lines[-1] == "exit code 3", f"the log: {lines[:2]}")
 
@@ -441,7 +450,7 @@ def case_data_folder_not_ours(args, env, standin):
                 os.chmod(top, 0o777)
         before = tree(elsewhere)
         moved_before = {n for n in os.listdir(parent) if n.startswith("Korvane.moved-")}
-        check(silent(args, env, "/S", "/D=C:\\nowhere at all") == 3, f"{planted}: exit code 3")
+        check(silent(args, env, "/S", unusable_folder(env)) == 3, f"{planted}: exit code 3")
         moved = {n for n in os.listdir(parent) if n.startswith("Korvane.moved-")} - moved_before
         check(len(moved) == 1, f"{planted}: moved aside once: {moved}")
         check(os.path.isdir(data) and not os.path.islink(data), f"{planted}: made anew")
