@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "app/main_frame_internal.h"
 #include "tests/skin/skin_fixture.h"
 #include "toolkit/controls/container.h"
 #include "toolkit/controls/progress.h"
@@ -100,6 +101,13 @@ TEST_F(Screens, EveryWindowAndPage) {
   auto* progress = main.findControlAs<CProgressUI>("slr_progress");
   progress->setValue(45);
   main.findControl("progress_tip")->setText("45%");
+  // The banner's words, as the window sets them with its picture.
+  const auto showBanner = [&](const Banner& banner) {
+    main.findControl("progress_png")->setBkImage(banner.picture);
+    main.findControl("banner_title")->setText(banner.title.english);
+    main.findControl("banner_text")->setText(banner.text.english);
+  };
+  showBanner(kBanners[0]);
   const Bitmap installing = render(main, "main-installing");
   // The bar fills from the left: the picture up to 45%, the grey track after.
   const Rect bar = progress->pos();
@@ -108,7 +116,7 @@ TEST_F(Screens, EveryWindowAndPage) {
                        [](uint32_t p) { return green(p) > red(p) + 60; }));
   EXPECT_EQ(straight(installing.pixel(filled + 3, bar.top + 1)), 0xFFE2E4E6u);
 
-  main.findControl("progress_png")->setBkImage("bg1.jpg");
+  showBanner(kBanners[1]);
   progress->setValue(85);
   main.findControl("progress_tip")->setText("85%");
   render(main, "main-installing-second-banner");
