@@ -7,33 +7,23 @@
 
 #include <filesystem>
 #include <iterator>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/main_frame_internal.h"
 #include "app/run_language.h"
 #include "language/texts.h"
+#include "tests/skin/render_fixture.h"
 #include "tests/skin/skin_fixture.h"
+#include "toolkit/controls/button.h"
 #include "toolkit/controls/container.h"
 #include "toolkit/controls/label.h"
 #include "toolkit/controls/progress.h"
 #include "toolkit/input/focus.h"
-#include "toolkit/testing/skin_writer.h"
 #include "toolkit/win32/gdi_text_renderer.h"
 #include "toolkit/window.h"
 
 namespace {
-
-// The toggle draws its arrow from x 145 of the button: no room for text.
-constexpr int kArrowAt = 145;
-
-uint32_t straight(uint32_t pixel) {
-  const uint32_t alpha = pixel >> 24;
-  if (alpha == 0) return 0;
-  const auto channel = [&](int shift) { return (((pixel >> shift) & 0xFF) * 255 + alpha / 2) / alpha; };
-  return (alpha << 24) | (channel(16) << 16) | (channel(8) << 8) | channel(0);
-}
 
 class Languages : public ::testing::TestWithParam<Language> {
  protected:
@@ -53,8 +43,13 @@ class Languages : public ::testing::TestWithParam<Language> {
       auto* label = dynamic_cast<CLabelUI*>(control);
       if (label == nullptr || label->text().empty() || label->pos().empty()) continue;
       Rect room = label->pos().deflate(label->textPadding());
-      if (label->name() == "btn_show_more" || label->name() == "btn_hide_more") {
-        room.right = std::min(room.right, label->pos().left + kArrowAt);
+      // A button's picture drawn at a place of its own (the toggle's
+      // arrow) is no room for its text.
+      if (const auto* button = dynamic_cast<CButtonUI*>(label)) {
+        const ImageDescriptor& picture = button->normalImage().descriptor();
+        if (picture.hasDest && label->pos().left + picture.dest.left > room.left) {
+          room.right = std::min(room.right, label->pos().left + picture.dest.left);
+        }
       }
       const Rect pixels = scale.toDevice(room);
       const TextStyle style = label->textStyle();
@@ -84,18 +79,7 @@ class Languages : public ::testing::TestWithParam<Language> {
 
   void render(CWindowUI& window, const std::string& name) {
     window.setScale(Scale{});
-    window.setTextMeasurer(&text_);
-    window.layoutIfNeeded();
-    Bitmap bitmap(window.clientSize().width, window.clientSize().height);
-    Surface surface = bitmap.surface();
-    window.paint(surface, text_);
-    std::vector<uint32_t> pixels;
-    for (int y = 0; y < bitmap.height(); ++y) {
-      for (int x = 0; x < bitmap.width(); ++x) pixels.push_back(straight(bitmap.pixel(x, y)));
-    }
-    const std::string png = encodePng(bitmap.width(), bitmap.height(), pixels);
-    std::ofstream out(folder_ + "/" + name + ".png", std::ios::binary | std::ios::trunc);
-    EXPECT_TRUE(out.write(png.data(), static_cast<std::streamsize>(png.size()))) << name;
+    renderToPng(window, text_, folder_ + "/" + name + ".png");
   }
 
   // Checked at both scales, then rendered at 100 %.

@@ -4,11 +4,11 @@
 // The checks are the things a wrong skin gets visibly wrong.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <string>
 
 #include "app/main_frame_internal.h"
+#include "tests/skin/render_fixture.h"
 #include "tests/skin/skin_fixture.h"
 #include "toolkit/controls/container.h"
 #include "toolkit/controls/progress.h"
@@ -17,13 +17,6 @@
 #include "toolkit/window.h"
 
 namespace {
-
-uint32_t straight(uint32_t pixel) {
-  const uint32_t alpha = pixel >> 24;
-  if (alpha == 0) return 0;
-  const auto channel = [&](int shift) { return (((pixel >> shift) & 0xFF) * 255 + alpha / 2) / alpha; };
-  return (alpha << 24) | (channel(16) << 16) | (channel(8) << 8) | channel(0);
-}
 
 int red(uint32_t p) { return (p >> 16) & 0xFF; }
 int green(uint32_t p) { return (p >> 8) & 0xFF; }
@@ -54,19 +47,7 @@ int inkHeight(const Bitmap& bitmap, const Rect& area) {
 class Screens : public ::testing::Test {
  protected:
   Bitmap render(CWindowUI& window, const std::string& name) {
-    window.setTextMeasurer(&text_);
-    window.layoutIfNeeded();
-    Bitmap bitmap(window.clientSize().width, window.clientSize().height);
-    Surface surface = bitmap.surface();
-    window.paint(surface, text_);
-    std::vector<uint32_t> pixels;
-    for (int y = 0; y < bitmap.height(); ++y) {
-      for (int x = 0; x < bitmap.width(); ++x) pixels.push_back(straight(bitmap.pixel(x, y)));
-    }
-    const std::string png = encodePng(bitmap.width(), bitmap.height(), pixels);
-    std::ofstream out(std::string(KORVANE_RENDERS) + "/" + name + ".png", std::ios::binary | std::ios::trunc);
-    EXPECT_TRUE(out.write(png.data(), static_cast<std::streamsize>(png.size()))) << name;
-    return bitmap;
+    return renderToPng(window, text_, std::string(KORVANE_RENDERS) + "/" + name + ".png");
   }
 
   std::unique_ptr<Skin> skin_ = makeSkin();

@@ -20,6 +20,7 @@ class CButtonUI : public CLabelUI {
   bool activate() override;
 
   bool isHot() const { return hot_; }
+  const ControlImage& normalImage() const { return normalImage_; }
   // Pressed with the pointer still over it, or Space held down on it.
   bool isPushed() const { return (pressed_ && pointerOver_) || spaceDown_; }
 
